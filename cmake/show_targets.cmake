@@ -1,0 +1,48 @@
+# Helpers that keep every subsystem target declared the same way.
+
+# show_library(NAME [DEPS lib...] [SOURCES extra...])
+# A static library from every .cpp in the calling folder (and its backend subfolders
+# when given as SOURCES). Headers are included as "folder/name.h" from the repo root.
+function(show_library name)
+  cmake_parse_arguments(arg "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources AND NOT arg_SOURCES)
+    # A subsystem whose sources have not landed yet still takes part in the link graph.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${arg_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources} ${arg_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${SHOW_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${arg_DEPS})
+endfunction()
+
+# show_test(NAME [LIBS lib...] [LABELS label...] [GL] [TIMEOUT seconds])
+# A GoogleTest executable from every .cpp in the calling test folder. GL tests need a
+# display; the test runner provides one through Xvfb.
+function(show_test name)
+  cmake_parse_arguments(arg "GL" "TIMEOUT" "LIBS;LABELS;SOURCES" ${ARGN})
+  if(arg_SOURCES)
+    set(sources ${arg_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${sources})
+  target_compile_options(${name} PRIVATE ${SHOW_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(labels ${arg_LABELS})
+  if(arg_GL)
+    list(APPEND labels gl)
+  endif()
+  include(GoogleTest)
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${labels}" TIMEOUT ${arg_TIMEOUT}
+    DISCOVERY_TIMEOUT 60)
+endfunction()

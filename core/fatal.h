@@ -1,0 +1,6 @@
+// fatal.h — the orderly stop for input or resources the player cannot go on without.
+#pragma once
+
+// Writes "show: <message>" and a newline to standard error and ends the process with exit
+// code 1. printf-style; use it wherever bad input or a refused resource would otherwise crash.
+[[noreturn]] void fatalStop(const char* format, ...) __attribute__((format(printf, 1, 2)));

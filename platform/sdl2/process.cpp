@@ -1,0 +1,110 @@
+// process.cpp — heap, exit, sleep and threads of the SDL2 backend.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+// Each block carries its size in front so that a reallocation can zero-fill its growth,
+// as the process heap of the original platform does.
+struct alignas(16) BlockHeader {
+  size_t bytes;
+};
+
+BlockHeader* headerOf(void* block) { return static_cast<BlockHeader*>(block) - 1; }
+
+}  // namespace
+
+void* platformHeapAlloc(size_t bytes) {
+  if (bytes > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+  auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + bytes));
+  if (!header) return nullptr;
+  header->bytes = bytes;
+  return header + 1;
+}
+
+void* platformHeapRealloc(void* block, size_t bytes) {
+  if (!block) return platformHeapAlloc(bytes);
+  if (bytes > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+  size_t oldBytes = headerOf(block)->bytes;
+  auto* header = static_cast<BlockHeader*>(std::realloc(headerOf(block), sizeof(BlockHeader) + bytes));
+  if (!header) return nullptr;
+  if (bytes > oldBytes) std::memset(reinterpret_cast<char*>(header + 1) + oldBytes, 0, bytes - oldBytes);
+  header->bytes = bytes;
+  return header + 1;
+}
+
+void platformHeapFree(void* block) {
+  if (block) std::free(headerOf(block));
+}
+
+void platformExitProcess(int exitCode) {
+  // Like ExitProcess: no destructors, no waiting for other threads.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(exitCode);
+}
+
+void platformSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
+
+void platformWriteError(const char* text) {
+  size_t length = std::strlen(text);
+  while (length > 0) {
+    ssize_t written = write(STDERR_FILENO, text, length);
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+struct PlatformThread {
+  SDL_Thread* thread;
+  SDL_sem* finished;  // posted by the thread as it ends, so that a wait can time out
+  PlatformThreadEntry entry;
+  void* argument;
+  bool joined;
+};
+
+namespace {
+
+int threadTrampoline(void* data) {
+  auto* thread = static_cast<PlatformThread*>(data);
+  uint32_t result = thread->entry(thread->argument);
+  SDL_SemPost(thread->finished);
+  return static_cast<int>(result);
+}
+
+}  // namespace
+
+PlatformThread* platformStartThread(PlatformThreadEntry entry, void* argument) {
+  auto* thread = static_cast<PlatformThread*>(platformHeapAlloc(sizeof(PlatformThread)));
+  if (!thread) return nullptr;
+  thread->finished = SDL_CreateSemaphore(0);
+  thread->entry = entry;
+  thread->argument = argument;
+  if (!thread->finished) {
+    platformHeapFree(thread);
+    return nullptr;
+  }
+  thread->thread = SDL_CreateThread(threadTrampoline, "show", thread);
+  if (!thread->thread) {
+    SDL_DestroySemaphore(thread->finished);
+    platformHeapFree(thread);
+    return nullptr;
+  }
+  return thread;
+}
+
+bool platformWaitThread(PlatformThread* thread, uint32_t timeoutMilliseconds) {
+  if (!thread) return true;
+  if (thread->joined) return true;
+  if (SDL_SemWaitTimeout(thread->finished, timeoutMilliseconds) != 0) return false;
+  SDL_WaitThread(thread->thread, nullptr);
+  thread->joined = true;
+  return true;
+}
