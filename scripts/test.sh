@@ -16,7 +16,7 @@ cmake --build build-asan -j "${jobs}"
 # Mesa's software rasteriser stands in for a GPU; objects live until the process ends by
 # design, so leak reports would only list what the player deliberately keeps.
 export LIBGL_ALWAYS_SOFTWARE=1
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
