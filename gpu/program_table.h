@@ -1,0 +1,47 @@
+// program_table.h — the stage table of the 40 GPU programs, their build at start-up and the
+// accessors everything else uses to reach a program by its index.
+#pragma once
+
+#include <GL/gl.h>
+
+constexpr int programCount = 40;
+constexpr int stageCount = 77;
+
+struct ShaderStage {
+  GLenum type;  // GL_COMPUTE_SHADER, GL_VERTEX_SHADER, GL_GEOMETRY_SHADER or GL_FRAGMENT_SHADER
+  // Address of a complete, zero-terminated GLSL text: the form glShaderSource takes.
+  const char* const* source;
+};
+
+// Program i uses stageCounts[i] consecutive entries of stageTable, the first at the sum of
+// the counts before it.
+struct ProgramTable {
+  const ShaderStage* stageTable;  // stageTotal entries, in build order
+  int stageTotal;
+  const int* stageCounts;  // programTotal entries
+  int programTotal;        // at most programCount
+  GLuint programHandles[programCount];  // filled by the build; 0 before
+};
+
+// The player's 77 stages over the 49 texts of shaders/stage_texts.h.
+extern const ShaderStage builtInStageTable[stageCount];
+extern const int builtInStageCounts[programCount];
+
+// Holds the built-in table until a test points it at one of its own before building.
+extern ProgramTable programTable;
+
+// The start-up step: every program of programTable in index order, one loading frame after
+// each, then the reflection of its active uniforms into the engine's list for that index.
+void buildAllPrograms();
+
+// buildAllPrograms with another per-program callback (null: none). Returns the stage cursor
+// after the last program, which equals the table's stage total.
+int buildPrograms(void (*afterEachProgram)());
+
+// Builds program i from the stages at cursor on and advances cursor past them; leaves the
+// program current. A stage that does not compile or a program that does not link stops the
+// player with the program index, the stage type and the driver's info log on standard error.
+void buildProgram(int i, int& cursor);
+
+void useProgram(int i);
+GLuint programHandle(int i);  // 0 before program i is built
