@@ -39,10 +39,10 @@ struct PlatformDeviceContext;  // what buffer swaps present to
 enum PlatformMessageKind : uint32_t {
   platformMessageNone = 0,
   platformMessageQuit,     // posted by platformPostQuitMessage
-  platformMessageDestroy,  // the window is being destroyed (closed)
-  platformMessageKeyDown,
+  platformMessageDestroy,  // the window is being destroyed (it was closed)
+  platformMessageKeyDown,  // repeats while the key is held, like the original's key-down
   platformMessageKeyUp,
-  platformMessageOther,    // anything else the window receives (mouse, focus, exposure, ...)
+  platformMessageOther,  // anything else the window receives (mouse, focus, exposure, ...)
 };
 
 enum PlatformKey : uint32_t {
@@ -57,33 +57,48 @@ struct PlatformMessage {
 
 using PlatformWindowProc = void (*)(const PlatformMessage& message);
 
-// What the context must offer; where the driver has less, the nearest it offers is taken.
+// What the window's framebuffer must offer; where the driver has less depth, the deepest it
+// offers is taken (32, then 24, then 16 bits).
 struct PlatformPixelFormat {
-  int colourBits;    // 32: RGBA 8-8-8-8
-  int alphaBits;     // 8
-  int depthBits;     // 32, or the deepest the driver offers
-  int stencilBits;   // 0
-  bool doubleBuffer; // true
+  int colourBits;     // 32: RGBA 8-8-8-8
+  int alphaBits;      // 8
+  int depthBits;      // 32, or the deepest the driver offers
+  int stencilBits;    // 0
+  bool doubleBuffer;  // true
 };
 
+// Connects to the display. Where there is none, writes why no window can be shown to
+// standard error and ends the process with exit code 1; false for any other refusal.
 bool platformRegisterWindowClass(const char* className, PlatformWindowProc windowProc);
-void platformChangeDisplayMode(int width, int height, int bitsPerPixel);  // result ignored by callers
-PlatformWindow* platformCreateWindow(const char* className, const char* title, int width, int height);
+// Remembered for the window: a mode can only be changed for a full-screen window. Where the
+// display has no such mode, the window covers the desktop at its own mode instead.
+void platformChangeDisplayMode(int width, int height, int bitsPerPixel);
+// The pixel format is fixed when the window is made (an X visual cannot change later, just
+// as SetPixelFormat can be called once per window). Visible and full-screen; null on failure.
+PlatformWindow* platformCreateWindow(const char* className, const char* title, int width, int height,
+                                     const PlatformPixelFormat& format);
+// For tests and tools: an unmapped window of the given size with the same kind of context.
+// Connects to the display itself; null when there is none.
+PlatformWindow* platformCreateHiddenWindow(int width, int height, const PlatformPixelFormat& format);
 void platformShowCursor(bool visible);
 PlatformDeviceContext* platformGetDeviceContext(PlatformWindow* window);
+// What the window's framebuffer actually got; false without a window.
+bool platformDescribePixelFormat(PlatformDeviceContext* deviceContext, PlatformPixelFormat* format);
 // A compatibility-profile context (fixed-function calls and the 4.3 entry points), current on
 // the calling thread. False when none could be made.
-bool platformCreateGlContext(PlatformDeviceContext* deviceContext, const PlatformPixelFormat& format);
+bool platformCreateGlContext(PlatformDeviceContext* deviceContext);
 void platformShowWindow(PlatformWindow* window);
 
-// Removes one waiting message, if any; never blocks.
+// Removes one waiting message, if any; never blocks. A posted quit is returned once no
+// other message waits.
 bool platformPeekMessage(PlatformMessage* message);
 // Hands the message to the registered window procedure (quit messages are not dispatched).
 void platformDispatchMessage(const PlatformMessage& message);
 void platformPostQuitMessage(int exitCode);
 
 void platformSwapBuffers(PlatformDeviceContext* deviceContext);
-// −1 asks for adaptive sync; false when the driver refuses the interval.
+// −1 asks for adaptive sync and falls back to 1 where the driver refuses it; false when
+// neither interval is taken.
 bool platformSetSwapInterval(int interval);
 // Null when the name is unknown to the current context.
 void* platformGetProcAddress(const char* name);

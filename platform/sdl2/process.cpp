@@ -1,10 +1,10 @@
 // process.cpp — heap, exit, sleep and threads of the SDL2 backend.
 #include <SDL.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/platform.h"
 

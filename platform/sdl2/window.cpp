@@ -1,0 +1,289 @@
+// window.cpp — the SDL2 backend's window, display mode, GL context and message queue.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+
+#include "platform/platform.h"
+
+struct PlatformDeviceContext {
+  SDL_Window* window;
+  SDL_GLContext context;
+};
+
+struct PlatformWindow {
+  SDL_Window* window;
+  Window xWindow;  // 0 where SDL does not run on X11
+  PlatformDeviceContext deviceContext;
+};
+
+namespace {
+
+struct DisplayModeRequest {
+  int width;
+  int height;
+  int bitsPerPixel;
+};
+
+PlatformWindowProc registeredWindowProc = nullptr;
+DisplayModeRequest displayModeRequest = {};
+bool quitPosted = false;
+PlatformWindow* mainWindow = nullptr;
+
+void writeErrorLine(const char* first, const char* second) {
+  platformWriteError(first);
+  platformWriteError(second);
+  platformWriteError("\n");
+}
+
+// A window destroyed by another client (xdotool windowclose, a window manager's kill)
+// leaves requests of ours in flight that fail with BadWindow or BadDrawable. Xlib's default
+// handler would end the process with code 1; the window was destroyed, so this is the
+// destroy message instead, whichever of the two arrives first.
+int xErrorHandler(Display* display, XErrorEvent* error) {
+  bool aboutDestroyedWindow = (error->error_code == BadWindow || error->error_code == BadDrawable) &&
+                              mainWindow && error->resourceid == mainWindow->xWindow;
+  if (aboutDestroyedWindow && registeredWindowProc) {
+    registeredWindowProc(PlatformMessage{platformMessageDestroy, platformKeyOther});
+    platformExitProcess(0);  // a window procedure that returns from destroy: nothing left to draw to
+  }
+  char text[256];
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  char line[400];
+  std::snprintf(line, sizeof line, "show: X error: %s (request %d, resource 0x%lx)\n", text,
+                error->request_code, error->resourceid);
+  platformWriteError(line);
+  return 0;
+}
+
+bool connectVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  // Ctrl-C and SIGTERM keep their ordinary meaning instead of becoming a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The one full-screen window stays up when another window takes the focus.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_StopTextInput();  // key messages only; no text-input events
+  return true;
+}
+
+void setPixelFormatAttributes(const PlatformPixelFormat& format, int depthBits) {
+  int colourChannel = format.colourBits >= 24 ? 8 : 5;
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, colourChannel);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, colourChannel);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, colourChannel);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, format.alphaBits);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, format.stencilBits);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, format.doubleBuffer ? 1 : 0);
+}
+
+// The X visual, and with it the pixel format, is chosen when the window is made; where the
+// driver has no visual with the asked depth buffer, the deepest one it has is taken.
+SDL_Window* createWithDeepestDepth(const char* title, int width, int height, Uint32 flags,
+                                   const PlatformPixelFormat& format) {
+  static const int depthChoices[] = {32, 24, 16, 0};
+  for (int depthBits : depthChoices) {
+    if (depthBits > format.depthBits) continue;
+    setPixelFormatAttributes(format, depthBits);
+    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                          height, flags | SDL_WINDOW_OPENGL);
+    if (window) return window;
+  }
+  return nullptr;
+}
+
+PlatformWindow* wrapWindow(SDL_Window* sdlWindow) {
+  auto* window = static_cast<PlatformWindow*>(platformHeapAlloc(sizeof(PlatformWindow)));
+  if (!window) {
+    SDL_DestroyWindow(sdlWindow);
+    return nullptr;
+  }
+  window->window = sdlWindow;
+  window->deviceContext.window = sdlWindow;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
+    window->xWindow = info.info.x11.window;
+  }
+  return window;
+}
+
+// Full screen at the remembered display mode where the display has it; otherwise covering
+// the desktop at the display's own mode (the letterboxed viewport keeps the picture 16:9).
+void enterFullScreen(SDL_Window* window, int width, int height) {
+  DisplayModeRequest wanted = displayModeRequest;
+  if (wanted.width == 0) wanted = DisplayModeRequest{width, height, 32};
+  int display = SDL_GetWindowDisplayIndex(window);
+  SDL_DisplayMode request = {};
+  request.w = wanted.width;
+  request.h = wanted.height;
+  SDL_DisplayMode closest;
+  bool haveMode = SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &request, &closest) != nullptr &&
+                  closest.w == wanted.width && closest.h == wanted.height;
+  if (haveMode && SDL_SetWindowDisplayMode(window, &closest) == 0 &&
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0) {
+    return;
+  }
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+PlatformMessage translate(const SDL_Event& event) {
+  PlatformMessage message = {platformMessageOther, platformKeyOther};
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      message.kind = event.type == SDL_KEYDOWN ? platformMessageKeyDown : platformMessageKeyUp;
+      message.key = event.key.keysym.sym == SDLK_ESCAPE ? platformKeyEscape : platformKeyOther;
+      break;
+    case SDL_WINDOWEVENT:
+      // Closing the window (the window manager's close, WM_DELETE_WINDOW) destroys it.
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) message.kind = platformMessageDestroy;
+      break;
+    case SDL_QUIT:  // the last window was closed
+      message.kind = platformMessageDestroy;
+      break;
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && mainWindow && x.xdestroywindow.window == mainWindow->xWindow) {
+          message.kind = platformMessageDestroy;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return message;
+}
+
+}  // namespace
+
+bool platformRegisterWindowClass(const char* className, PlatformWindowProc windowProc) {
+  if (!className || !windowProc) return false;
+  // The X window class (WM_CLASS) is read from here when the video subsystem starts.
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
+  SDL_SetHint(SDL_HINT_APP_NAME, className);
+  if (!connectVideo()) {
+    const char* display = SDL_getenv("DISPLAY");
+    if (!display || !*display) {
+      writeErrorLine("show: cannot show a window: no X display (DISPLAY is not set). ",
+                     "Run it from a desktop session or under Xvfb (scripts/with_display.sh).");
+    } else {
+      writeErrorLine("show: cannot show a window: the display could not be opened: ", SDL_GetError());
+    }
+    platformExitProcess(1);
+  }
+  registeredWindowProc = windowProc;
+  return true;
+}
+
+void platformChangeDisplayMode(int width, int height, int bitsPerPixel) {
+  // X cannot change the depth of a running display; the width and height are applied when
+  // the full-screen window is made.
+  displayModeRequest = DisplayModeRequest{width, height, bitsPerPixel};
+}
+
+PlatformWindow* platformCreateWindow(const char* className, const char* title, int width, int height,
+                                     const PlatformPixelFormat& format) {
+  if (!className || !registeredWindowProc || !SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+  SDL_Window* sdlWindow = createWithDeepestDepth(title, width, height, SDL_WINDOW_HIDDEN, format);
+  if (!sdlWindow) return nullptr;
+  PlatformWindow* window = wrapWindow(sdlWindow);
+  if (!window) return nullptr;
+  mainWindow = window;
+  XSetErrorHandler(xErrorHandler);
+  enterFullScreen(sdlWindow, width, height);
+  SDL_ShowWindow(sdlWindow);
+  return window;
+}
+
+PlatformWindow* platformCreateHiddenWindow(int width, int height, const PlatformPixelFormat& format) {
+  if (!connectVideo()) return nullptr;
+  SDL_Window* sdlWindow = createWithDeepestDepth("show test", width, height, SDL_WINDOW_HIDDEN, format);
+  if (!sdlWindow) return nullptr;
+  return wrapWindow(sdlWindow);
+}
+
+void platformShowCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+PlatformDeviceContext* platformGetDeviceContext(PlatformWindow* window) {
+  return window ? &window->deviceContext : nullptr;
+}
+
+bool platformDescribePixelFormat(PlatformDeviceContext* deviceContext, PlatformPixelFormat* format) {
+  if (!deviceContext || !format || !deviceContext->context) return false;
+  int red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0, doubleBuffer = 0;
+  SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
+  SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &green);
+  SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &blue);
+  SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
+  SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+  SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+  SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+  *format = PlatformPixelFormat{red + green + blue + alpha, alpha, depth, stencil, doubleBuffer != 0};
+  return true;
+}
+
+bool platformCreateGlContext(PlatformDeviceContext* deviceContext) {
+  if (!deviceContext) return false;
+  // A 4.3 compatibility profile offers the fixed-function calls next to the 4.3 entry points.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GLContext context = SDL_GL_CreateContext(deviceContext->window);
+  if (!context) {
+    // The legacy context that wglCreateContext gives: whatever version the driver has. The
+    // function table then finds out whether it is enough.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+    context = SDL_GL_CreateContext(deviceContext->window);
+  }
+  if (!context) return false;
+  deviceContext->context = context;
+  return SDL_GL_MakeCurrent(deviceContext->window, context) == 0;
+}
+
+void platformShowWindow(PlatformWindow* window) {
+  if (!window) return;
+  SDL_ShowWindow(window->window);
+  SDL_RaiseWindow(window->window);
+}
+
+bool platformPeekMessage(PlatformMessage* message) {
+  SDL_Event event;
+  if (SDL_PollEvent(&event)) {
+    *message = translate(event);
+    return true;
+  }
+  if (quitPosted) {
+    quitPosted = false;
+    *message = PlatformMessage{platformMessageQuit, platformKeyOther};
+    return true;
+  }
+  return false;
+}
+
+void platformDispatchMessage(const PlatformMessage& message) {
+  if (message.kind == platformMessageQuit || !registeredWindowProc) return;
+  registeredWindowProc(message);
+}
+
+void platformPostQuitMessage(int) { quitPosted = true; }
+
+void platformSwapBuffers(PlatformDeviceContext* deviceContext) {
+  if (deviceContext) SDL_GL_SwapWindow(deviceContext->window);
+}
+
+bool platformSetSwapInterval(int interval) {
+  if (SDL_GL_SetSwapInterval(interval) == 0) return true;
+  return interval == -1 && SDL_GL_SetSwapInterval(1) == 0;
+}
+
+void* platformGetProcAddress(const char* name) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;  // no context can be current
+  return SDL_GL_GetProcAddress(name);
+}

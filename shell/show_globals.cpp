@@ -1,0 +1,9 @@
+// show_globals.cpp — storage of the spine's globals (Part 1.1).
+#include "shell/show_globals.h"
+
+int renderWidth = 1280;
+int renderHeight = 720;
+int windowHeight = 720;
+PlatformDeviceContext* deviceContext = nullptr;
+float showTime = 0.0f;
+int32_t frameIndex = 0;

@@ -1,0 +1,8 @@
+// main.cpp — process entry of the player: no command line is read.
+#include "platform/platform.h"
+#include "shell/spine/show_main.h"
+
+int main() {
+  showMain();
+  platformExitProcess(0);
+}

@@ -1,0 +1,17 @@
+// precompute_resources.cpp — start-up step 14: resources computed once before the show clock
+// starts (Part 1.1). Each loading frame produced here is counted by the loading screen.
+#include "shell/gl_functions.h"
+#include "shell/spine/show_main.h"
+
+void precomputeResources() {
+  // step 1: adaptive swap interval, falling back to 1 (result ignored).
+  gl.wglSwapIntervalEXT(-1);
+  // step 2: defaultProbe = new EnvironmentProbe in the Engine; allocateProbe it — lands with the probes
+  // step 3: createProbesFromTable — lands with the probes
+  // step 4: createImageTextures — lands with the image textures
+  // step 5: registerTextLayers — lands with the text layers
+  // step 6: buildTextLayers — lands with the text layers
+  // step 7: allocateProbe every probe of the Engine's probes, in list order — lands with the probes
+  // step 8: buildAllProbes — lands with the probes
+  // step 9: warm-up: every node's drawFrame six times at time 0, then one loadingFrame — lands with the nodes
+}

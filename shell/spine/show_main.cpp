@@ -1,0 +1,62 @@
+// show_main.cpp — start-up order, main loop and shutdown of the player (Part 1.1).
+#include "shell/spine/show_main.h"
+#include "platform/platform.h"
+#include "shell/gl_functions.h"
+#include "shell/show_globals.h"
+
+namespace {
+
+const char* const showName = "watched best in FULLQZ";  // window class and title
+
+// The pixel format descriptor's content: RGBA, 32 colour bits with 8 alpha, 32 depth bits
+// (or the deepest the driver offers), no stencil, double-buffered.
+const PlatformPixelFormat pixelFormat = {32, 8, 32, 0, true};
+
+}  // namespace
+
+void showMain() {
+  // step 1: register the window class; on failure return at once.
+  if (!platformRegisterWindowClass(showName, windowProc)) return;
+  // step 2: display mode renderWidth x windowHeight at 32 bits per pixel (result ignored).
+  platformChangeDisplayMode(renderWidth, windowHeight, 32);
+  // step 3: the full-screen window; its pixel format is fixed here (see platform.h).
+  PlatformWindow* window = platformCreateWindow(showName, showName, renderWidth, windowHeight, pixelFormat);
+  // step 4: the cursor is hidden whether or not the window was created.
+  platformShowCursor(false);
+  // step 5
+  if (!window) return;
+  // step 6: device context and GL context, made current; results not looked at.
+  deviceContext = platformGetDeviceContext(window);
+  platformCreateGlContext(deviceContext);
+  // step 7: ends the process silently when the context lacks an entry point.
+  loadGlFunctions();
+  // step 8
+  platformShowWindow(window);
+  // step 9: startMusic (result ignored) — lands with the music player
+  // step 10: createFonts — lands with the loading screen
+  // step 11: loadingFrame — lands with the loading screen
+  // step 12: buildAllPrograms — lands with the program table
+  // step 13: startEngine — lands with the engine
+  // step 14
+  precomputeResources();
+  // step 15: resumeMusic — lands with the music player
+
+  // Main loop: one message per iteration, and no frame while messages wait. It never
+  // sleeps; the swap interval paces it.
+  PlatformMessage message = {};
+  while (message.kind != platformMessageQuit) {
+    if (platformPeekMessage(&message)) {
+      platformDispatchMessage(message);
+      continue;
+    }
+    // frame steps 1-2: t = showTimeFromSamples(musicPosition()) — land with the music player
+    float t = 0.0f;
+    showTime = t;
+    // frame step 4: dispatchFrame(t) — lands with the timeline dispatch
+    frameIndex += 1;
+    // frame step 6: assign the ParameterBank's current list to previous — lands with the engine
+    platformSwapBuffers(deviceContext);
+  }
+
+  // Shutdown: stopMusic — lands with the music player
+}

@@ -1,0 +1,12 @@
+// show_main.h — the player's spine (Part 1.1): start-up, main loop and shutdown.
+#pragma once
+
+struct PlatformMessage;
+
+// Start-up steps 1-15, the main loop, then shutdown. Returns when the show is quit with
+// Escape (or at once when no window could be made); the caller ends the process.
+void showMain();
+// The window procedure: every dispatched message of the show's window.
+void windowProc(const PlatformMessage& message);
+// Start-up step 14: everything computed once before the show clock starts.
+void precomputeResources();
