@@ -1,0 +1,15 @@
+// dispatch.h — the per-frame choice of the node on screen, the delta time and the node calls.
+#pragma once
+
+class Node;
+
+extern float previousShowTime;  // show time of the previous dispatch; 0 before the first
+extern float deltaTime;         // show time since the previous dispatch, never below 0.0001
+extern Node* lastActiveNode;    // the node the previous dispatch ran; null after a frame without one
+
+// The last enabled node whose clip holds t (0 for negative t; NaN matches none), or null.
+Node* findActiveNode(float t);
+
+// Chooses the node for t, updates deltaTime, evaluates the tracks and runs the node's
+// activate (when it changed), beforeFrame, drawFrame and afterFrame. True when a node ran.
+bool dispatchFrame(float t);
