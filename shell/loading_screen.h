@@ -1,0 +1,24 @@
+// loading_screen.h — the loading screen shown between start-up steps: the progress bar, its
+// line of text and the count of loading frames start-up produces.
+#pragma once
+
+#include <cstdint>
+
+extern uint32_t loadStep;       // loading frames shown so far
+extern bool firstLoadingFrame;  // true until the first loadingFrame has run
+
+// Loading frames start-up produces: text layers + 41 + probes + 2 x the node count, from the
+// built-in data.
+uint32_t computeLoadingTotal();
+extern uint32_t loadingTotal;  // computeLoadingTotal() of the built-in data
+
+// One quad covering the left fill fraction of the 2a x 2b rectangle centred on (x, y).
+void drawBarSegment(float halfWidth, float halfHeight, float centreX, float centreY, float fill);
+
+// Clears to black and draws the bar and its line of text for step of total, letterboxed.
+void drawProgress(uint32_t step, uint32_t total);
+
+// Called after every load step: the first call shows one black second; then every waiting
+// message is handled (a quit ends the process with exit code 0), the next progress picture is
+// presented, and on the last counted frame a one-second pause and eight black frames follow.
+void loadingFrame();
