@@ -1,0 +1,20 @@
+// compute_mesh_scene.h — the scene kind that extracts a triangle mesh from a distance field on
+// the GPU; its buffers are made once, sized for the worst case.
+#pragma once
+
+#include <GL/gl.h>
+
+#include "engine/node.h"
+
+class ComputeMeshScene : public Node {
+ public:
+  void setup() override;  // creates the buffers and the vertex array
+
+  GLuint cellVertex = 0;    // vertex index of each of the 32^3 cells
+  GLuint gridValues = 0;    // distance x 10 at each of the 33^3 grid points
+  GLuint edgeTable = 0;     // crossing record of each grid edge
+  GLuint drawCommand = 0;   // indexed indirect draw command and a vertex counter
+  GLuint meshVertices = 0;  // four floats per vertex
+  GLuint meshIndices = 0;   // 32-bit triangle indices
+  GLuint meshVertexArray = 0;
+};
