@@ -63,6 +63,12 @@ bool connectVideo() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The one full-screen window stays up when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Only drivers that put a window on a screen: SDL would otherwise fall back to its
+  // off-screen driver and play to nobody. An explicit SDL_VIDEODRIVER is respected.
+  if (!SDL_getenv("SDL_VIDEODRIVER")) {
+    const char* waylandDisplay = SDL_getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandDisplay && *waylandDisplay ? "x11,wayland" : "x11");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StopTextInput();  // key messages only; no text-input events
@@ -172,7 +178,11 @@ bool platformRegisterWindowClass(const char* className, PlatformWindowProc windo
       writeErrorLine("show: cannot show a window: no X display (DISPLAY is not set). ",
                      "Run it from a desktop session or under Xvfb (scripts/with_display.sh).");
     } else {
-      writeErrorLine("show: cannot show a window: the display could not be opened: ", SDL_GetError());
+      char line[512];
+      std::snprintf(line, sizeof line,
+                    "show: cannot show a window: the X display \"%s\" could not be opened (%s).", display,
+                    SDL_GetError());
+      writeErrorLine(line, " Is an X server running there? scripts/with_display.sh starts Xvfb.");
     }
     platformExitProcess(1);
   }

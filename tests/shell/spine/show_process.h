@@ -1,0 +1,28 @@
+// show_process.h — the player executable as a child process of a test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ShowProcess {
+  pid_t pid = -1;
+  std::string outPath;  // standard output and standard error of the child, as files
+  std::string errPath;
+};
+
+// Starts SHOW_EXECUTABLE with the test's environment changed by `set` (name, value) and
+// `unset` (names). Its working directory is the test's.
+ShowProcess startShow(const std::vector<std::pair<std::string, std::string>>& set = {},
+                      const std::vector<std::string>& unset = {});
+// The exit code once the child has ended within the timeout; nothing while it still runs.
+// A child ended by a signal yields 128 + the signal number.
+std::optional<int> waitForExit(ShowProcess& show, int timeoutMilliseconds);
+bool isRunning(ShowProcess& show);
+// Kills a child that still runs and reaps it.
+void stopShow(ShowProcess& show);
+std::string standardOutput(const ShowProcess& show);
+std::string standardError(const ShowProcess& show);
