@@ -1,0 +1,73 @@
+// program_pass.cpp — ProgramPass: construction and the per-frame draw of its program.
+#include "passes/program_pass.h"
+
+#include "core/math.h"
+#include "gpu/image_texture.h"
+#include "gpu/program_table.h"
+#include "gpu/uniform_binding.h"
+#include "shell/gl_functions.h"
+#include "shell/show_globals.h"
+
+namespace {
+
+constexpr int timeLocation = 0;
+constexpr int pixelSizeLocation = 1000;
+constexpr int scaleLocation = 1002;
+constexpr int frameIndexLocation = 1013;
+constexpr int passIndexLocation = 1023;
+
+}  // namespace
+
+ProgramPass::ProgramPass(int width, int height, int32_t program, float scale, int colourCount, bool mipmapped,
+                         bool drawOnce, bool withDepth)
+    : Pass(width, height, scale, colourCount, mipmapped, drawOnce, withDepth), program(program) {}
+
+ProgramPass::ProgramPass(int width, int height, float scale, int colourCount, bool mipmapped, bool drawOnce,
+                         bool withDepth)
+    : Pass(width, height, scale, colourCount, mipmapped, drawOnce, withDepth) {}
+
+int32_t ProgramPass::programIndex() { return program; }
+
+void ProgramPass::setExtraUniform(int32_t location, float value) {
+  extraUniformLocation = location;
+  extraUniformValue = value;
+}
+
+void ProgramPass::setProgram(int32_t index) { program = index; }
+
+void ProgramPass::execute(float time, int32_t position) {
+  if (drawOnce && drawn) return;
+  begin();
+  useProgram(program);
+  // Everything set below comes after the bindings, so it overrides what they put at the
+  // same locations.
+  bindParameters(program);
+  if (programHasUniform(program, pixelSizeLocation)) {
+    // From the stored render size, not the target's rounded one: 1280 / 3 gives 1/426.667.
+    Vec2 pixel = pixelSize(static_cast<float>(width) / scale, static_cast<float>(height) / scale);
+    gl.glUniform2f(pixelSizeLocation, pixel.x, pixel.y);
+  }
+  setUniformIfPresent(program, scaleLocation, scale);
+  if (programHasUniform(program, frameIndexLocation)) gl.glUniform1i(frameIndexLocation, frameIndex);
+  if (programHasUniform(program, timeLocation)) gl.glUniform1f(timeLocation, time);
+  if (extraUniformLocation >= 0 && programHasUniform(program, extraUniformLocation)) {
+    gl.glUniform1f(extraUniformLocation, extraUniformValue);
+  }
+  for (uint32_t i = 0; i < inputs.count; ++i) {
+    gl.glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, inputs[i]);
+  }
+  bindImageUnit0();
+  bindImageUnit1();
+  // The deferred ray-marching programs read their mode here; set without a declaration test.
+  if (setsPassIndex) gl.glUniform1f(passIndexLocation, static_cast<float>(position));
+  drawFullScreen();
+  // The last of these units stays selected.
+  for (uint32_t i = 0; i < inputs.count; ++i) {
+    gl.glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  gl.glUseProgram(0);
+  end();
+  drawn = true;
+}
