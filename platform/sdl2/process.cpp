@@ -18,10 +18,15 @@ struct alignas(16) BlockHeader {
 
 BlockHeader* headerOf(void* block) { return static_cast<BlockHeader*>(block) - 1; }
 
+// No process can hold more than its user address space (47 bits on x86-64 and arm64);
+// such a request is refused here rather than handed to an allocator that may abort on it
+// (AddressSanitizer's does, unless told otherwise).
+constexpr size_t largestBlock = size_t(1) << 47;
+
 }  // namespace
 
 void* platformHeapAlloc(size_t bytes) {
-  if (bytes > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+  if (bytes > largestBlock) return nullptr;
   auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + bytes));
   if (!header) return nullptr;
   header->bytes = bytes;
@@ -30,7 +35,7 @@ void* platformHeapAlloc(size_t bytes) {
 
 void* platformHeapRealloc(void* block, size_t bytes) {
   if (!block) return platformHeapAlloc(bytes);
-  if (bytes > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+  if (bytes > largestBlock) return nullptr;
   size_t oldBytes = headerOf(block)->bytes;
   auto* header = static_cast<BlockHeader*>(std::realloc(headerOf(block), sizeof(BlockHeader) + bytes));
   if (!header) return nullptr;
