@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include "tests/shell/spine/show_process.h"
@@ -163,6 +164,24 @@ TEST_F(ShowWindowTest, OpensOneFullScreenWindowTitledWatchedBestInFullqz) {
   EXPECT_EQ(attributes.height, 720);
   EXPECT_GE(attributes.depth, 24);
   EXPECT_TRUE(isRunning(show));
+}
+
+TEST_F(ShowWindowTest, CursorIsHiddenOverTheWindow) {
+  Window window = startAndWaitForWindow();
+  ASSERT_NE(window, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  XWarpPointer(display, None, window, 0, 0, 0, 0, 200, 100);
+  XSync(display, False);
+  int eventBase = 0, errorBase = 0;
+  ASSERT_TRUE(XFixesQueryExtension(display, &eventBase, &errorBase)) << "the X server lacks XFIXES";
+  XFixesCursorImage* cursor = XFixesGetCursorImage(display);
+  ASSERT_NE(cursor, nullptr);
+  int visiblePixels = 0;
+  for (int i = 0; i < cursor->width * cursor->height; ++i) {
+    if ((cursor->pixels[i] >> 24) & 0xFF) visiblePixels += 1;
+  }
+  EXPECT_EQ(visiblePixels, 0) << "a " << cursor->width << "x" << cursor->height << " cursor shows";
+  XFree(cursor);
 }
 
 TEST_F(ShowWindowTest, EscapeEndsThePlayerPromptlyWithExitCodeZero) {
