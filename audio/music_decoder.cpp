@@ -1,0 +1,77 @@
+// music_decoder.cpp — whole-stream decoding of Ogg Vorbis from memory into 16-bit samples,
+// with the stb_vorbis decoder compiled here so that its memory comes from our heap.
+#include "audio/music_decoder.h"
+
+#include <alloca.h>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/ogg_pages.h"
+#include "core/memory.h"
+
+// The decoder's blocks come from the heap through the calls that report a refusal, so a
+// stream that asks for absurd sizes fails as "out of memory" instead of stopping the player.
+// Its mathematics stays with the C library: the decoder's set-up tables need double
+// precision, and the player's own math runtime is single precision.
+#define malloc(bytes) memTryAlloc(bytes)
+#define realloc(block, bytes) memTryRealloc(block, bytes)
+#define free(block) memFree(block)
+#define STB_VORBIS_NO_STDIO
+#define STB_VORBIS_NO_PUSHDATA_API
+#include <stb/stb_vorbis.h>
+#undef malloc
+#undef realloc
+#undef free
+
+int decodeMusic(const uint8_t* bytes, int length, int* channels, int16_t** samples) {
+  if (!oggPagesIntact(bytes, length)) return -1;
+  int error = 0;
+  stb_vorbis* stream = stb_vorbis_open_memory(bytes, length, &error, nullptr);
+  if (!stream) return error == VORBIS_outofmem ? -2 : -1;
+  int channelCount = stb_vorbis_get_info(stream).channels;
+
+  // Room for the largest frame a packet can yield is kept free before each call, as a packet
+  // that does not fit would be cut short.
+  const size_t reserve = static_cast<size_t>(channelCount) * 4096;
+  size_t capacity = reserve;
+  size_t used = 0;
+  auto* data = static_cast<int16_t*>(memTryAlloc(capacity * sizeof(int16_t)));
+  if (!data) {
+    stb_vorbis_close(stream);
+    return -2;
+  }
+  for (;;) {
+    int room = static_cast<int>(capacity - used);
+    int frames = stb_vorbis_get_frame_short_interleaved(stream, channelCount, data + used, room);
+    if (frames == 0) break;
+    used += static_cast<size_t>(frames) * channelCount;
+    if (used + reserve > capacity) {
+      // Sample counts are ints throughout the player.
+      if (capacity > INT_MAX / 2) {
+        memFree(data);
+        stb_vorbis_close(stream);
+        return -2;
+      }
+      auto* grown = static_cast<int16_t*>(memTryRealloc(data, 2 * capacity * sizeof(int16_t)));
+      if (!grown) {
+        memFree(data);
+        stb_vorbis_close(stream);
+        return -2;
+      }
+      data = grown;
+      capacity *= 2;
+    }
+  }
+  // A packet the decoder could not parse ends the frames early; that is a damaged stream.
+  int streamError = stb_vorbis_get_error(stream);
+  stb_vorbis_close(stream);
+  if (streamError != VORBIS__no_error) {
+    memFree(data);
+    return streamError == VORBIS_outofmem ? -2 : -1;
+  }
+  *channels = channelCount;
+  *samples = data;
+  return static_cast<int>(used / channelCount);
+}

@@ -1,0 +1,151 @@
+// music_player.cpp — the music player: decoded music, its playback thread and the device clock.
+#include "audio/music_player.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "audio/music_decoder.h"
+#include "core/memory.h"
+
+const MusicDevice platformMusicDevice = {
+    platformCreateAudioQueue, platformDestroyAudioQueue, platformWaitAudioMessage, platformPeekAudioMessage,
+    platformOpenAudioDevice,  platformWriteAudio,        platformPauseAudio,       platformRestartAudio,
+    platformResetAudio,       platformCloseAudioDevice,  platformAudioPosition,
+};
+
+MusicPlayer musicPlayer;
+
+namespace {
+
+const char* const musicFileName = "music.ogg";  // relative: the working directory is searched
+const uint32_t wakeMilliseconds = 8;            // the stop flag is seen at least this often
+const uint32_t stopWaitMilliseconds = 10000;
+
+// The whole file in a block of size + 1 bytes; null when it cannot be read. Sets length to
+// the bytes actually read.
+uint8_t* readMusicFile(int* length) {
+  std::FILE* file = std::fopen(musicFileName, "rb");
+  if (!file) return nullptr;
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  // The decoder takes an int length.
+  if (size < 0 || size >= INT_MAX || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  auto* bytes = static_cast<uint8_t*>(memTryAlloc(static_cast<size_t>(size) + 1));
+  if (!bytes) {
+    std::fclose(file);
+    return nullptr;
+  }
+  size_t read = std::fread(bytes, 1, static_cast<size_t>(size), file);
+  std::fclose(file);
+  *length = static_cast<int>(read);
+  return bytes;
+}
+
+// Points the header at the next chunk: 2048 frames while more than that remain, otherwise
+// everything left, so exactly 2048 remaining frames go out as the last chunk.
+void fillNextChunk(MusicPlayer& player, PlatformAudioBuffer& header) {
+  header.samples = player.samples + static_cast<size_t>(player.queuedFrames) * player.channels;
+  int frames = player.queuedFrames + musicChunkFrames < player.totalFrames
+                   ? musicChunkFrames
+                   : player.totalFrames - player.queuedFrames;
+  header.bytes = static_cast<uint32_t>(frames) * static_cast<uint32_t>(player.channels) * 2;
+  player.queuedFrames += frames;
+}
+
+void queueNextChunk(MusicPlayer& player, PlatformAudioDevice* device, int headerIndex) {
+  PlatformAudioBuffer& header = player.headers[headerIndex];
+  fillNextChunk(player, header);
+  player.deviceOperations->write(device, &header);
+}
+
+}  // namespace
+
+bool startMusic() {
+  int length = 0;
+  uint8_t* bytes = readMusicFile(&length);
+  if (!bytes) return false;
+  int channels = 0;
+  int16_t* samples = nullptr;
+  int frames = decodeMusic(bytes, length, &channels, &samples);
+  memFree(bytes);  // only the decoding needed the file image
+  if (frames < 0) return false;
+  musicPlayer.channels = channels;
+  musicPlayer.samples = samples;
+  musicPlayer.totalFrames = frames;
+  musicPlayer.thread = platformStartThread(musicThreadMain, nullptr);
+  return musicPlayer.thread != nullptr;
+}
+
+uint32_t musicThreadMain(void*) {
+  MusicPlayer& player = musicPlayer;
+  const MusicDevice& operations = *player.deviceOperations;
+  PlatformAudioQueue* queue = operations.createQueue();
+  if (!queue) return 0;
+  PlatformAudioDevice* device = operations.open(player.channels, queue);
+  if (!device) {
+    operations.destroyQueue(queue);
+    return 0;
+  }
+  operations.reset(device);
+
+  player.queuedFrames = 0;
+  for (int i = 0; i < musicRingLength && player.queuedFrames < player.totalFrames; ++i) {
+    queueNextChunk(player, device, i);
+  }
+  player.ringIndex = 0;
+  operations.pause(device);
+  // Published only now, so that a resume cannot land before the pause and be undone by it;
+  // one that came earlier is honoured here. Both sides may restart: a second one is harmless.
+  player.device.store(device);
+  if (player.resumeRequested.load()) operations.restart(device);
+
+  bool finished = false;
+  while (!finished) {
+    if (player.stop.load()) {
+      if (device) {
+        player.device.store(nullptr);
+        operations.reset(device);
+        operations.close(device);
+        device = nullptr;
+      }
+      player.stop.store(false);
+    }
+    if (!operations.waitMessage(queue, wakeMilliseconds)) continue;
+    PlatformAudioMessage message;
+    while (operations.peekMessage(queue, &message)) {
+      if (message.kind == platformAudioClosed) {
+        finished = true;
+      } else if (message.kind == platformAudioDone) {
+        // The buffers complete in the order written, so the one at the ring index is the one
+        // just played. Completions after the close (the reset returns every buffer) and after
+        // the last chunk queue nothing.
+        if (device && player.queuedFrames < player.totalFrames - 1) {
+          queueNextChunk(player, device, player.ringIndex);
+          player.ringIndex = (player.ringIndex + 1) % musicRingLength;
+        }
+      }
+    }
+  }
+  operations.destroyQueue(queue);
+  return 0;
+}
+
+void resumeMusic() {
+  musicPlayer.resumeRequested.store(true);
+  PlatformAudioDevice* device = musicPlayer.device.load();
+  if (device) musicPlayer.deviceOperations->restart(device);
+}
+
+uint32_t musicPosition() {
+  PlatformAudioDevice* device = musicPlayer.device.load();
+  return device ? musicPlayer.deviceOperations->position(device) : 0;
+}
+
+bool stopMusic() {
+  if (!musicPlayer.thread) return true;
+  musicPlayer.stop.store(true);
+  return platformWaitThread(musicPlayer.thread, stopWaitMilliseconds);
+}

@@ -1,0 +1,60 @@
+// music_player.h — the music player: decoded music, its playback thread and the device clock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// The device operations the player relies on. The player calls them only through this table,
+// so tests can put a scripted device in its place.
+struct MusicDevice {
+  PlatformAudioQueue* (*createQueue)();
+  void (*destroyQueue)(PlatformAudioQueue* queue);
+  bool (*waitMessage)(PlatformAudioQueue* queue, uint32_t timeoutMilliseconds);
+  bool (*peekMessage)(PlatformAudioQueue* queue, PlatformAudioMessage* message);
+  PlatformAudioDevice* (*open)(int channels, PlatformAudioQueue* queue);
+  bool (*write)(PlatformAudioDevice* device, const PlatformAudioBuffer* buffer);
+  void (*pause)(PlatformAudioDevice* device);
+  void (*restart)(PlatformAudioDevice* device);
+  void (*reset)(PlatformAudioDevice* device);
+  void (*close)(PlatformAudioDevice* device);
+  uint32_t (*position)(PlatformAudioDevice* device);
+};
+
+extern const MusicDevice platformMusicDevice;
+
+const int musicChunkFrames = 2048;
+const int musicRingLength = 8;
+
+// All music state, shared by the main thread and the playback thread without a lock:
+// channels, samples and total frames are written before the thread starts and read-only
+// afterwards; the ring, the queued frames and the headers belong to the playback thread.
+struct MusicPlayer {
+  std::atomic<bool> stop;
+  std::atomic<PlatformAudioDevice*> device;  // published once the first fill is paused
+  std::atomic<bool> resumeRequested;
+  PlatformThread* thread;
+  int ringIndex;           // the next header to refill
+  const int16_t* samples;  // interleaved by channel; lives until the process ends
+  int queuedFrames;        // frames handed to the device so far
+  int channels;
+  int totalFrames;
+  PlatformAudioBuffer headers[musicRingLength];  // each points into the samples
+  const MusicDevice* deviceOperations = &platformMusicDevice;
+};
+
+extern MusicPlayer musicPlayer;
+
+// Reads and decodes "music.ogg" from the working directory and starts the playback thread.
+// False when the file cannot be read or decoded (the show clock then stays at 0).
+bool startMusic();
+// The playback thread: opens the device, queues the first chunks, pauses it and keeps it fed
+// until the stop flag closes it. The argument is not used; returns 0.
+uint32_t musicThreadMain(void* unused);
+// Starts playback after loading. A call made before the thread has paused its first fill is
+// kept, and the thread resumes the device itself.
+void resumeMusic();
+uint32_t musicPosition();  // sample frames heard; 0 without a device
+// True when the playback thread ended within 10000 ms, or no thread was ever started.
+bool stopMusic();

@@ -1,0 +1,50 @@
+// ogg_pages.cpp — the integrity check of an Ogg file's page structure.
+#include "audio/ogg_pages.h"
+
+namespace {
+
+const int pageHeaderBytes = 27;  // before the lacing table
+const uint8_t endOfStreamFlag = 0x04;
+
+// CRC-32 with polynomial 0x04C11DB7, no reflection, initial value 0 and no final inversion,
+// over the page with its checksum field read as zero.
+uint32_t pageChecksum(const uint8_t* page, int bytes) {
+  uint32_t crc = 0;
+  for (int i = 0; i < bytes; ++i) {
+    uint8_t byte = (i >= 22 && i < 26) ? 0 : page[i];
+    crc ^= static_cast<uint32_t>(byte) << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+uint32_t readLittle32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+}  // namespace
+
+bool oggPagesIntact(const uint8_t* bytes, int length) {
+  if (!bytes || length <= 0) return false;
+  int offset = 0;
+  bool firstStreamEnded = false;
+  uint32_t firstSerial = 0;
+  while (offset < length) {
+    const uint8_t* page = bytes + offset;
+    int left = length - offset;
+    if (left < pageHeaderBytes) return false;
+    if (page[0] != 'O' || page[1] != 'g' || page[2] != 'g' || page[3] != 'S' || page[4] != 0) return false;
+    int segments = page[26];
+    if (left < pageHeaderBytes + segments) return false;
+    int pageBytes = pageHeaderBytes + segments;
+    for (int i = 0; i < segments; ++i) pageBytes += page[pageHeaderBytes + i];
+    if (left < pageBytes) return false;
+    if (pageChecksum(page, pageBytes) != readLittle32(page + 22)) return false;
+    uint32_t serial = readLittle32(page + 14);
+    if (offset == 0) firstSerial = serial;
+    if (serial == firstSerial && (page[5] & endOfStreamFlag)) firstStreamEnded = true;
+    offset += pageBytes;
+  }
+  return firstStreamEnded;
+}

@@ -1,0 +1,9 @@
+// ogg_pages.h — the integrity check of an Ogg file's page structure.
+#pragma once
+
+#include <cstdint>
+
+// True when the bytes are whole Ogg pages, each with a correct checksum, and the first
+// logical stream is closed by its end-of-stream page. Truncated and damaged files fail here,
+// since the decoder itself reads no checksums and would play whatever it could parse.
+bool oggPagesIntact(const uint8_t* bytes, int length);

@@ -1,0 +1,249 @@
+// audio.cpp — the wave-out style audio device and the audio notification queue on SDL2 audio.
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+const int sampleRate = 44100;
+const int periodFrames = 1024;  // frames SDL asks for per callback
+const int bufferLimit = 32;
+// Every unplayed buffer yields one done message, plus the open and close messages: the queue
+// can never overflow.
+const int messageLimit = 2 * bufferLimit + 2;
+
+}  // namespace
+
+struct PlatformAudioQueue {
+  SDL_mutex* lock;
+  SDL_cond* posted;
+  PlatformAudioMessage messages[messageLimit];
+  int head;
+  int count;
+};
+
+struct PlatformAudioDevice {
+  SDL_AudioDeviceID id;
+  PlatformAudioQueue* queue;
+  int frameBytes;
+
+  // Everything below is shared with the callback and guarded by SDL_LockAudioDevice.
+  const PlatformAudioBuffer* buffers[bufferLimit];  // unplayed, oldest first from head
+  PlatformAudioBuffer copies[bufferLimit];          // their contents as written
+  int head;
+  int count;
+  uint32_t headOffset;    // bytes of the head buffer already handed to SDL
+  uint64_t handedFrames;  // frames of queued buffers handed to SDL since the last reset
+
+  // The heard position. SDL calls back when the device has room for one more period, so the
+  // frames handed before the current callback are what the device is playing now: they
+  // become audible over the time since that callback, at the sample rate. A segment holds
+  // them: position = segmentStart + min(segmentFrames, elapsed × rate). Each callback starts
+  // a new segment at the position reached, covering everything handed but not yet heard;
+  // while paused (and until audio flows again) the segment is empty, so the position holds.
+  uint64_t segmentStart;
+  uint64_t segmentFrames;
+  uint64_t segmentTicks;  // performance counter at the segment's start
+};
+
+namespace {
+
+void postAudioMessage(PlatformAudioQueue* queue, uint32_t kind, const PlatformAudioBuffer* buffer) {
+  SDL_LockMutex(queue->lock);
+  if (queue->count < messageLimit) {
+    queue->messages[(queue->head + queue->count) % messageLimit] = {kind, buffer};
+    queue->count += 1;
+  }
+  SDL_CondSignal(queue->posted);
+  SDL_UnlockMutex(queue->lock);
+}
+
+uint64_t heardFrames(const PlatformAudioDevice* device, uint64_t ticks) {
+  uint64_t elapsed = ticks > device->segmentTicks ? ticks - device->segmentTicks : 0;
+  uint64_t frequency = SDL_GetPerformanceFrequency();
+  // Split so that elapsed × rate cannot overflow even after years of uptime.
+  uint64_t played = elapsed / frequency * sampleRate + elapsed % frequency * sampleRate / frequency;
+  return device->segmentStart + (played < device->segmentFrames ? played : device->segmentFrames);
+}
+
+void freezeClock(PlatformAudioDevice* device, uint64_t position) {
+  device->segmentStart = position;
+  device->segmentFrames = 0;
+  device->segmentTicks = SDL_GetPerformanceCounter();
+}
+
+void dropBuffers(PlatformAudioDevice* device) {
+  for (int i = 0; i < device->count; ++i) {
+    postAudioMessage(device->queue, platformAudioDone, device->buffers[(device->head + i) % bufferLimit]);
+  }
+  device->head = 0;
+  device->count = 0;
+  device->headOffset = 0;
+}
+
+void fillPeriod(void* userData, Uint8* stream, int length) {
+  auto* device = static_cast<PlatformAudioDevice*>(userData);
+  uint64_t now = SDL_GetPerformanceCounter();
+  uint64_t heard = heardFrames(device, now);
+  device->segmentStart = heard;
+  device->segmentFrames = device->handedFrames - heard;
+  device->segmentTicks = now;
+
+  uint32_t wanted = static_cast<uint32_t>(length);
+  uint32_t written = 0;
+  while (written < wanted && device->count > 0) {
+    const PlatformAudioBuffer& buffer = device->copies[device->head];
+    uint32_t left = buffer.bytes - device->headOffset;
+    uint32_t take = left < wanted - written ? left : wanted - written;
+    std::memcpy(stream + written, reinterpret_cast<const Uint8*>(buffer.samples) + device->headOffset, take);
+    written += take;
+    device->headOffset += take;
+    if (device->headOffset == buffer.bytes) {
+      postAudioMessage(device->queue, platformAudioDone, device->buffers[device->head]);
+      device->head = (device->head + 1) % bufferLimit;
+      device->count -= 1;
+      device->headOffset = 0;
+    }
+  }
+  // A starved device plays silence, which the position does not count.
+  if (written < wanted) std::memset(stream + written, 0, wanted - written);
+  device->handedFrames += written / device->frameBytes;
+}
+
+}  // namespace
+
+PlatformAudioQueue* platformCreateAudioQueue() {
+  auto* queue = static_cast<PlatformAudioQueue*>(platformHeapAlloc(sizeof(PlatformAudioQueue)));
+  if (!queue) return nullptr;
+  queue->lock = SDL_CreateMutex();
+  queue->posted = SDL_CreateCond();
+  if (!queue->lock || !queue->posted) {
+    platformDestroyAudioQueue(queue);
+    return nullptr;
+  }
+  return queue;
+}
+
+void platformDestroyAudioQueue(PlatformAudioQueue* queue) {
+  if (!queue) return;
+  if (queue->posted) SDL_DestroyCond(queue->posted);
+  if (queue->lock) SDL_DestroyMutex(queue->lock);
+  platformHeapFree(queue);
+}
+
+bool platformWaitAudioMessage(PlatformAudioQueue* queue, uint32_t timeoutMilliseconds) {
+  SDL_LockMutex(queue->lock);
+  uint64_t deadline = SDL_GetTicks64() + timeoutMilliseconds;
+  // A condition wait may wake spuriously; keep waiting out the rest of the timeout.
+  while (queue->count == 0) {
+    uint64_t now = SDL_GetTicks64();
+    if (now >= deadline) break;
+    SDL_CondWaitTimeout(queue->posted, queue->lock, static_cast<Uint32>(deadline - now));
+  }
+  bool waiting = queue->count > 0;
+  SDL_UnlockMutex(queue->lock);
+  return waiting;
+}
+
+bool platformPeekAudioMessage(PlatformAudioQueue* queue, PlatformAudioMessage* message) {
+  SDL_LockMutex(queue->lock);
+  bool found = queue->count > 0;
+  if (found) {
+    *message = queue->messages[queue->head];
+    queue->head = (queue->head + 1) % messageLimit;
+    queue->count -= 1;
+  }
+  SDL_UnlockMutex(queue->lock);
+  return found;
+}
+
+PlatformAudioDevice* platformOpenAudioDevice(int channels, PlatformAudioQueue* queue) {
+  if (channels < 1 || channels > 255 || !queue) return nullptr;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  auto* device = static_cast<PlatformAudioDevice*>(platformHeapAlloc(sizeof(PlatformAudioDevice)));
+  if (!device) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  device->queue = queue;
+  device->frameBytes = channels * 2;
+  device->segmentTicks = SDL_GetPerformanceCounter();
+
+  SDL_AudioSpec wanted = {};
+  wanted.freq = sampleRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = static_cast<Uint8>(channels);
+  wanted.samples = periodFrames;
+  wanted.callback = fillPeriod;
+  wanted.userdata = device;
+  // No changes allowed: SDL converts to whatever the hardware takes, so the callback always
+  // sees 44100-Hz frames of the file's layout. It refuses channel counts it cannot map.
+  SDL_AudioSpec obtained = {};
+  device->id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device->id == 0) {
+    platformHeapFree(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  postAudioMessage(queue, platformAudioOpened, nullptr);
+  SDL_PauseAudioDevice(device->id, 0);
+  return device;
+}
+
+bool platformWriteAudio(PlatformAudioDevice* device, const PlatformAudioBuffer* buffer) {
+  if (!device || !buffer) return false;
+  uint32_t bytes = buffer->bytes - buffer->bytes % static_cast<uint32_t>(device->frameBytes);
+  SDL_LockAudioDevice(device->id);
+  bool taken = device->count < bufferLimit;
+  if (taken) {
+    int slot = (device->head + device->count) % bufferLimit;
+    device->buffers[slot] = buffer;
+    device->copies[slot] = {buffer->samples, bytes};
+    device->count += 1;
+  }
+  SDL_UnlockAudioDevice(device->id);
+  return taken;
+}
+
+void platformPauseAudio(PlatformAudioDevice* device) {
+  if (!device) return;
+  SDL_PauseAudioDevice(device->id, 1);
+  SDL_LockAudioDevice(device->id);
+  freezeClock(device, heardFrames(device, SDL_GetPerformanceCounter()));
+  SDL_UnlockAudioDevice(device->id);
+}
+
+void platformRestartAudio(PlatformAudioDevice* device) {
+  if (!device) return;
+  SDL_PauseAudioDevice(device->id, 0);
+}
+
+void platformResetAudio(PlatformAudioDevice* device) {
+  if (!device) return;
+  SDL_LockAudioDevice(device->id);
+  dropBuffers(device);
+  device->handedFrames = 0;
+  freezeClock(device, 0);
+  SDL_UnlockAudioDevice(device->id);
+}
+
+void platformCloseAudioDevice(PlatformAudioDevice* device) {
+  if (!device) return;
+  // Closing waits for the callback thread, so nothing touches the device afterwards.
+  SDL_CloseAudioDevice(device->id);
+  dropBuffers(device);
+  postAudioMessage(device->queue, platformAudioClosed, nullptr);
+  platformHeapFree(device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+uint32_t platformAudioPosition(PlatformAudioDevice* device) {
+  if (!device) return 0;
+  SDL_LockAudioDevice(device->id);
+  uint64_t heard = heardFrames(device, SDL_GetPerformanceCounter());
+  SDL_UnlockAudioDevice(device->id);
+  // Like a 32-bit sample counter, the position wraps after about 27 hours.
+  return static_cast<uint32_t>(heard);
+}
