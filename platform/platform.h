@@ -102,3 +102,49 @@ void platformSwapBuffers(PlatformDeviceContext* deviceContext);
 bool platformSetSwapInterval(int interval);
 // Null when the name is unknown to the current context.
 void* platformGetProcAddress(const char* name);
+
+// ---- Audio output ------------------------------------------------------------------------
+// A wave-out style device: 44100 Hz, signed 16-bit interleaved samples. Queued buffers point
+// into memory the caller keeps alive; the device plays them in order and reports each one
+// done through the audio queue of the thread that opened it. Restart and position may be
+// called from any thread; every other device call comes from the opening thread.
+
+struct PlatformAudioDevice;
+struct PlatformAudioQueue;  // a thread's own notification queue
+
+enum PlatformAudioMessageKind : uint32_t {
+  platformAudioOpened = 1,
+  platformAudioDone,    // a buffer has played, or was dropped by a reset or close
+  platformAudioClosed,  // the last message a device sends
+};
+
+struct PlatformAudioBuffer {
+  const int16_t* samples;
+  uint32_t bytes;  // a whole number of frames (channels × 2 bytes)
+};
+
+struct PlatformAudioMessage {
+  uint32_t kind;                      // PlatformAudioMessageKind
+  const PlatformAudioBuffer* buffer;  // for platformAudioDone: the buffer as written
+};
+
+PlatformAudioQueue* platformCreateAudioQueue();  // null on failure
+void platformDestroyAudioQueue(PlatformAudioQueue* queue);
+// Waits until a message is waiting or the timeout passes; true when one is waiting.
+bool platformWaitAudioMessage(PlatformAudioQueue* queue, uint32_t timeoutMilliseconds);
+bool platformPeekAudioMessage(PlatformAudioQueue* queue, PlatformAudioMessage* message);  // removes one
+
+// Playing (not paused) once open, at position 0. Null where no output device exists or the
+// channel count cannot be served.
+PlatformAudioDevice* platformOpenAudioDevice(int channels, PlatformAudioQueue* queue);
+// False when the device already holds its limit of 32 unplayed buffers.
+bool platformWriteAudio(PlatformAudioDevice* device, const PlatformAudioBuffer* buffer);
+void platformPauseAudio(PlatformAudioDevice* device);
+void platformRestartAudio(PlatformAudioDevice* device);  // resumes a paused device
+// Drops every unplayed buffer (each reported done) and sets the position to 0; a paused
+// device stays paused.
+void platformResetAudio(PlatformAudioDevice* device);
+// Drops what is left, sends platformAudioClosed and frees the device.
+void platformCloseAudioDevice(PlatformAudioDevice* device);
+// Sample frames heard since the last reset, as nearly as the backend can tell.
+uint32_t platformAudioPosition(PlatformAudioDevice* device);
