@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/sdl2/backend.h"
 
 namespace {
 
@@ -48,8 +49,15 @@ void platformHeapFree(void* block) {
   if (block) std::free(headerOf(block));
 }
 
+void (*backendExitHook)() = nullptr;
+
 void platformExitProcess(int exitCode) {
-  // Like ExitProcess: no destructors, no waiting for other threads.
+  // Like ExitProcess: no destructors, no waiting for other threads. Unlike Windows, X keeps a
+  // changed display mode after its client is gone, so the window code puts it back first.
+  if (void (*hook)() = backendExitHook) {
+    backendExitHook = nullptr;
+    hook();
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(exitCode);

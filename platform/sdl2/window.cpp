@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/sdl2/backend.h"
 
 struct PlatformDeviceContext {
   SDL_Window* window;
@@ -30,6 +31,9 @@ PlatformWindowProc registeredWindowProc = nullptr;
 DisplayModeRequest displayModeRequest = {};
 bool quitPosted = false;
 PlatformWindow* mainWindow = nullptr;
+bool windowDestroyed = false;  // found out from an X error about the window
+bool modeChanged = false;      // full screen at a display mode of its own
+SDL_threadID windowThread = 0;
 
 void writeErrorLine(const char* first, const char* second) {
   platformWriteError(first);
@@ -38,15 +42,14 @@ void writeErrorLine(const char* first, const char* second) {
 }
 
 // A window destroyed by another client (xdotool windowclose, a window manager's kill)
-// leaves requests of ours in flight that fail with BadWindow or BadDrawable. Xlib's default
-// handler would end the process with code 1; the window was destroyed, so this is the
-// destroy message instead, whichever of the two arrives first.
+// leaves requests of ours in flight that fail with BadWindow or BadDrawable; Xlib's default
+// handler would end the process with code 1. They are the destroy message instead: the next
+// peek returns it (an error handler may not talk to the X server, so it only takes note).
 int xErrorHandler(Display* display, XErrorEvent* error) {
-  bool aboutDestroyedWindow = (error->error_code == BadWindow || error->error_code == BadDrawable) &&
-                              mainWindow && error->resourceid == mainWindow->xWindow;
-  if (aboutDestroyedWindow && registeredWindowProc) {
-    registeredWindowProc(PlatformMessage{platformMessageDestroy, platformKeyOther});
-    platformExitProcess(0);  // a window procedure that returns from destroy: nothing left to draw to
+  bool aboutOurWindow = mainWindow && mainWindow->xWindow && error->resourceid == mainWindow->xWindow;
+  if (aboutOurWindow && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    windowDestroyed = true;
+    return 0;
   }
   char text[256];
   XGetErrorText(display, error->error_code, text, sizeof text);
@@ -55,6 +58,13 @@ int xErrorHandler(Display* display, XErrorEvent* error) {
                 error->request_code, error->resourceid);
   platformWriteError(line);
   return 0;
+}
+
+// The exit hook: a full-screen window that changed the display mode gives the desktop its
+// mode back. Only the thread that owns the window may do so; any other exits as it stands.
+void restoreDisplayMode() {
+  if (!mainWindow || !modeChanged || SDL_ThreadID() != windowThread) return;
+  SDL_SetWindowFullscreen(mainWindow->window, 0);
 }
 
 bool connectVideo() {
@@ -131,6 +141,7 @@ void enterFullScreen(SDL_Window* window, int width, int height) {
                   closest.w == wanted.width && closest.h == wanted.height;
   if (haveMode && SDL_SetWindowDisplayMode(window, &closest) == 0 &&
       SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0) {
+    modeChanged = true;
     return;
   }
   SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -204,7 +215,9 @@ PlatformWindow* platformCreateWindow(const char* className, const char* title, i
   PlatformWindow* window = wrapWindow(sdlWindow);
   if (!window) return nullptr;
   mainWindow = window;
+  windowThread = SDL_ThreadID();
   XSetErrorHandler(xErrorHandler);
+  backendExitHook = restoreDisplayMode;
   enterFullScreen(sdlWindow, width, height);
   SDL_ShowWindow(sdlWindow);
   return window;
@@ -264,6 +277,11 @@ void platformShowWindow(PlatformWindow* window) {
 }
 
 bool platformPeekMessage(PlatformMessage* message) {
+  if (windowDestroyed) {
+    windowDestroyed = false;
+    *message = PlatformMessage{platformMessageDestroy, platformKeyOther};
+    return true;
+  }
   SDL_Event event;
   if (SDL_PollEvent(&event)) {
     *message = translate(event);
