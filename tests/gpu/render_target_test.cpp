@@ -17,11 +17,7 @@ constexpr int windowSize = 64;
 
 class RenderTargetTest : public testing::Test {
  protected:
-  void SetUp() override {
-    createTestGlContext(windowSize, windowSize);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowSize, windowSize);
-  }
+  void SetUp() override { startAtWindow(windowSize); }
 };
 
 void expectColour(const std::array<float, 4>& texel, float r, float g, float b) {

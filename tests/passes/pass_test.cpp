@@ -23,12 +23,7 @@ constexpr int windowSize = 64;
 
 class PassTest : public testing::Test {
  protected:
-  void SetUp() override {
-    createTestGlContext(windowSize, windowSize);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowSize, windowSize);
-    gl.glActiveTexture(GL_TEXTURE0);
-  }
+  void SetUp() override { startAtWindow(windowSize); }
 };
 
 int targetWidth(const Pass& pass) { return textureLevelParameter(pass.output(0), 0, GL_TEXTURE_WIDTH); }

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "shell/gl_functions.h"
+#include "tests/support/gl_test_context.h"
 
 namespace {
 
@@ -28,6 +29,13 @@ GLint integer(GLenum name) {
 }
 
 }  // namespace
+
+void startAtWindow(int size) {
+  createTestGlContext(size, size);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, size, size);
+  gl.glActiveTexture(GL_TEXTURE0);
+}
 
 GLuint boundFramebuffer() { return static_cast<GLuint>(integer(GL_FRAMEBUFFER_BINDING)); }
 

@@ -11,6 +11,10 @@ struct Viewport {
   bool operator==(const Viewport&) const = default;
 };
 
+// Creates (once) and makes current the test context with a size x size window, and returns to
+// the window: framebuffer 0, the full viewport, texture unit 0 active.
+void startAtWindow(int size);
+
 GLuint boundFramebuffer();  // GL_FRAMEBUFFER_BINDING
 Viewport currentViewport();
 GLuint boundTexture2D();  // on the active unit
