@@ -1,0 +1,140 @@
+// dispatch_test.cpp — the choice of the active node, the delta time and the order of node calls.
+#include "engine/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/test_nodes.h"
+
+namespace {
+
+class Dispatch : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    nodeCalls().clear();
+  }
+  RecordingNode* addNode(const char* name, float start, float end) {
+    auto* node = new RecordingNode(1, name);
+    node->clip.start = start;
+    node->clip.end = end;
+    engine().nodes.push(node);
+    engine().clips.push(&node->clip);
+    return node;
+  }
+  const char* activeName(float t) {
+    auto* node = static_cast<RecordingNode*>(findActiveNode(t));
+    return node ? node->name.c_str() : "none";
+  }
+};
+
+}  // namespace
+
+TEST_F(Dispatch, ActiveNodeByTime) {
+  addNode("a", 0, 10);
+  addNode("b", 5, 15);
+  addNode("off", 0, 100)->enabled = false;
+  addNode("d", 20, 30);
+  addNode("empty", 40, 40);
+  struct Case {
+    float t;
+    const char* expected;
+  } cases[] = {
+      {-3, "a"},      {0, "a"},      {4.999f, "a"},    {5, "b"},           {10, "b"},
+      {14.999f, "b"}, {15, "none"},  {19, "none"},     {20, "d"},          {30, "none"},
+      {40, "none"},   {NAN, "none"}, {-INFINITY, "a"}, {INFINITY, "none"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(activeName(c.t), c.expected) << "t " << c.t;
+}
+
+TEST_F(Dispatch, DisablingTheLaterOfTwoOverlappingNodesRunsTheEarlierWithAnActivate) {
+  addNode("a", 0, 10);
+  RecordingNode* b = addNode("b", 5, 15);
+  EXPECT_TRUE(dispatchFrame(6));
+  b->enabled = false;
+  EXPECT_TRUE(dispatchFrame(7));
+  std::vector<std::string> expected = {"b activate", "b before 1 6", "b draw 1 6", "b after 1 6",
+                                       "a activate", "a before 7 7", "a draw 7 7", "a after 7 7"};
+  EXPECT_EQ(nodeCalls(), expected);
+}
+
+TEST_F(Dispatch, ActivateRunsOnlyWhenTheNodeChangesAndAgainAfterAGap) {
+  addNode("a", 0, 10);
+  addNode("b", 12, 20);
+  for (float t : {1.0f, 2.0f, 11.0f, 12.0f, 13.0f}) dispatchFrame(t);
+  EXPECT_FALSE(dispatchFrame(10.5f));
+  EXPECT_EQ(lastActiveNode, nullptr);
+  dispatchFrame(14);  // the same node as before the gap is activated again
+  std::vector<std::string> activations;
+  for (const std::string& call : nodeCalls())
+    if (call.find("activate") != std::string::npos) activations.push_back(call);
+  EXPECT_EQ(activations, (std::vector<std::string>{"a activate", "b activate", "b activate"}));
+}
+
+TEST_F(Dispatch, NegativeTimeRunsTheNodeAtZeroWithTheNegativeTime) {
+  addNode("a", 0.5f, 10);
+  addNode("z", 0, 0.5f);
+  EXPECT_TRUE(dispatchFrame(-2));
+  EXPECT_EQ(nodeCalls()[1], "z before -2 -2");
+  EXPECT_EQ(deltaTime, 0.0001f);
+}
+
+TEST_F(Dispatch, DeltaTime) {
+  addNode("a", 0, 100);
+  struct Case {
+    float t, expected;
+  } cases[] = {
+      {3, 3},  // the first dispatch measures from 0
+      {3, 0.0001f},
+      {2, 0.0001f},
+      {2.5f, 0.5f},
+      {2.50001f, 0.0001f},
+      // An unordered difference is kept, so one NaN time spoils the next delta too.
+      {NAN, NAN},
+      {4, NAN},
+      {5, 1},
+  };
+  for (const Case& c : cases) {
+    dispatchFrame(c.t);
+    if (std::isnan(c.expected))
+      EXPECT_TRUE(std::isnan(deltaTime)) << "t " << c.t;
+    else
+      EXPECT_FLOAT_EQ(deltaTime, c.expected) << "t " << c.t;
+  }
+}
+
+TEST_F(Dispatch, TheFirstDispatchBelowZeroGivesTheSmallestDelta) {
+  dispatchFrame(-1);
+  EXPECT_EQ(deltaTime, 0.0001f);
+  EXPECT_EQ(previousShowTime, -1);
+}
+
+TEST_F(Dispatch, TracksAreEvaluatedAlsoInAGap) {
+  int p = addTestParameter({4});
+  addNode("a", 0, 1);
+  Clip* clip = new Clip;
+  clip->start = 0;
+  clip->end = 100;
+  clip->tracks.push(makeTrack(p, {{0, {9}}}));
+  engine().clips.push(clip);
+  EXPECT_FALSE(dispatchFrame(50));
+  EXPECT_EQ(engine().parameters.current[0], 9);
+  EXPECT_TRUE(nodeCalls().empty());
+  EXPECT_EQ(previousShowTime, 50);
+}
+
+TEST_F(Dispatch, NodesGetTheMainLoopsTimeNotTheRemappedOne) {
+  for (int i = 0; i < timeRemapSlot; ++i) addTestParameter({0});
+  int remap = addTestParameter({-1});
+  addNode("a", 0, 100);
+  Clip* clip = new Clip;
+  clip->start = 0;
+  clip->end = 100;
+  clip->tracks.push(makeTrack(remap, {{0, {0.5f}}}));
+  engine().clips.push(clip);
+  dispatchFrame(30);
+  EXPECT_EQ(nodeCalls()[1], "a before 30 30");
+  EXPECT_EQ(engine().parameters.current[timeRemapSlot], 50);
+}

@@ -1,0 +1,219 @@
+// image_texture_test.cpp — title-card arrays decoded from memory, and the image-unit textures.
+#define GL_GLEXT_PROTOTYPES 1
+#include "gpu/image_texture.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "shell/gl_functions.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/gl_test_context.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace {
+
+// A width x height RGBA picture whose pixel (x, y), row 0 first, is (x, y, seed, 255 - seed).
+std::vector<uint8_t> pictureFile(int width, int height, uint8_t seed) {
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t p[4] = {static_cast<uint8_t>(x), static_cast<uint8_t>(y), seed,
+                      static_cast<uint8_t>(255 - seed)};
+      pixels.insert(pixels.end(), p, p + 4);
+    }
+  std::vector<uint8_t> file;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      },
+      &file, width, height, 4, pixels.data(), width * 4);
+  return file;
+}
+
+// The size table and picture stream of one array, with cursors over exact-length copies.
+struct ArrayStreams {
+  std::vector<uint8_t> sizes, png;
+  explicit ArrayStreams(const std::vector<std::vector<uint8_t>>& layers) {
+    TestShow show;
+    show.images = {layers};
+    sizes = littleEndianBytes(show.imageSizes());
+    png = show.png();
+  }
+  StreamCursor sizeCursor() const { return {sizes.data(), sizes.data() + sizes.size()}; }
+  StreamCursor pngCursor() const { return {png.data(), png.data() + png.size()}; }
+};
+
+// Loads array `index` from the streams with the given number of bytes cut off each end.
+void loadShortened(const ArrayStreams& streams, uint32_t index, long sizeCut, long pngCut) {
+  StreamCursor sizes = streams.sizeCursor(), png = streams.pngCursor();
+  sizes.end -= sizeCut;
+  png.end -= pngCut;
+  ImageArray array;
+  loadImageArray(&array, index, sizes, png);
+}
+
+class ImageTextures : public EngineTest {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EngineTest::SetUp();
+    createTestGlContext();
+  }
+  GLint arrayLevelParameter(GLenum name) {
+    GLint value = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, name, &value);
+    return value;
+  }
+  GLint arrayParameter(GLenum name) {
+    GLint value = -1;
+    glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, name, &value);
+    return value;
+  }
+};
+
+}  // namespace
+
+TEST_F(ImageTextures, OnePictureBecomesAOneLayerOneLevelArrayWithTheFilesRowOrder) {
+  ArrayStreams streams({pictureFile(8, 4, 7)});
+  StreamCursor sizes = streams.sizeCursor(), png = streams.pngCursor();
+  ImageArray array;
+  loadImageArray(&array, 0, sizes, png);
+  EXPECT_EQ(sizes.at, sizes.end);
+  EXPECT_EQ(png.at, png.end);
+  EXPECT_EQ(array.layerCount, 1);
+  EXPECT_EQ(array.width, 8);
+  EXPECT_EQ(array.height, 4);
+  ASSERT_NE(array.texture, 0u);
+
+  GLint bound = 0, unit = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &bound);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+  EXPECT_EQ(static_cast<GLuint>(bound), array.texture);
+  EXPECT_EQ(unit, GL_TEXTURE0);
+  EXPECT_EQ(arrayLevelParameter(GL_TEXTURE_WIDTH), 8);
+  EXPECT_EQ(arrayLevelParameter(GL_TEXTURE_HEIGHT), 4);
+  EXPECT_EQ(arrayLevelParameter(GL_TEXTURE_DEPTH), 1);
+  EXPECT_EQ(arrayLevelParameter(GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
+  EXPECT_EQ(arrayParameter(GL_TEXTURE_IMMUTABLE_LEVELS), 1);
+  EXPECT_EQ(arrayParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+  EXPECT_EQ(arrayParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+  EXPECT_EQ(arrayParameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
+  EXPECT_EQ(arrayParameter(GL_TEXTURE_WRAP_T), GL_REPEAT);
+
+  std::vector<uint8_t> texels(8 * 4 * 4);
+  glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  const uint8_t* firstRowThirdPixel = &texels[4 * 3];
+  const uint8_t* lastRowFirstPixel = &texels[4 * 8 * 3];
+  EXPECT_EQ(firstRowThirdPixel[0], 3);
+  EXPECT_EQ(firstRowThirdPixel[1], 0);
+  EXPECT_EQ(lastRowFirstPixel[1], 3);
+  EXPECT_EQ(lastRowFirstPixel[2], 7);
+  EXPECT_EQ(lastRowFirstPixel[3], 248);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  glDeleteTextures(1, &array.texture);
+}
+
+TEST_F(ImageTextures, EachPictureIsItsOwnLayerAndTheCursorsAdvancePastTheArray) {
+  ArrayStreams streams({pictureFile(4, 4, 1), pictureFile(4, 4, 2), pictureFile(4, 4, 3)});
+  streams.sizes.insert(streams.sizes.end(), {9, 9, 9, 9});  // the next array's entry stays unread
+  StreamCursor sizes = streams.sizeCursor(), png = streams.pngCursor();
+  ImageArray array;
+  loadImageArray(&array, 0, sizes, png);
+  EXPECT_EQ(sizes.end - sizes.at, 4);
+  EXPECT_EQ(png.at, png.end);
+  EXPECT_EQ(array.layerCount, 3);
+  EXPECT_EQ(arrayLevelParameter(GL_TEXTURE_DEPTH), 3);
+  std::vector<uint8_t> texels(4 * 4 * 4 * 3);
+  glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  for (int layer = 0; layer < 3; ++layer) EXPECT_EQ(texels[static_cast<size_t>(layer) * 64 + 2], layer + 1);
+  glDeleteTextures(1, &array.texture);
+}
+
+TEST_F(ImageTextures, APictureThatDoesNotDecodeStopsNamingTheArrayAndLayer) {
+  std::vector<uint8_t> broken = pictureFile(4, 4, 1);
+  for (size_t i = 8; i < broken.size(); ++i) broken[i] = 0x5A;
+  ArrayStreams streams({pictureFile(4, 4, 1), broken});
+  EXPECT_EXIT(loadShortened(streams, 2, 0, 0), testing::ExitedWithCode(1),
+              "image array 2, layer 1: the picture does not decode");
+}
+
+TEST_F(ImageTextures, PicturesOfDifferentSizesInOneArrayStop) {
+  ArrayStreams streams({pictureFile(4, 4, 1), pictureFile(8, 4, 1)});
+  EXPECT_EXIT(loadShortened(streams, 0, 0, 0), testing::ExitedWithCode(1),
+              "image array 0, layer 1: the picture is 8x4, but the array's pictures are 4x4");
+}
+
+TEST_F(ImageTextures, StreamsTooShortForTheArrayStop) {
+  ArrayStreams streams({pictureFile(4, 4, 1)});
+  EXPECT_EXIT(loadShortened(streams, 4, 0, 1), testing::ExitedWithCode(1),
+              "image array 4, layer 0: the picture of [0-9]+ bytes runs past the end");
+  EXPECT_EXIT(loadShortened(streams, 4, 1, 0), testing::ExitedWithCode(1),
+              "image array 4: the image size table ends before its layer sizes");
+}
+
+TEST_F(ImageTextures, TheImageUnitTexturesAreCreatedOnceAndBoundReadWrite) {
+  createImageTextures();
+  Engine& e = engine();
+  GLuint first0 = e.imageUnit0Texture, first1 = e.imageUnit1Texture;
+  ASSERT_NE(first0, 0u);
+  ASSERT_NE(first1, 0u);
+  createImageTextures();
+  EXPECT_EQ(e.imageUnit0Texture, first0);
+  EXPECT_EQ(e.imageUnit1Texture, first1);
+  GLint bound = -1;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(bound, 0);
+
+  struct Expected {
+    GLuint texture;
+    GLint width, height, format;
+  } expected[] = {{first0, 128, 128, GL_RGBA16F}, {first1, 512, 256, GL_R32I}};
+  for (const Expected& x : expected) {
+    glBindTexture(GL_TEXTURE_2D, x.texture);
+    GLint width = 0, height = 0, format = 0, value = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(width, x.width);
+    EXPECT_EQ(height, x.height);
+    EXPECT_EQ(format, x.format);
+    for (GLenum name : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) {
+      glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+      EXPECT_EQ(value, GL_NEAREST);
+    }
+    for (GLenum name : {GL_TEXTURE_WRAP_R, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T}) {
+      glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+      EXPECT_EQ(value, GL_MIRRORED_REPEAT);
+    }
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+
+  bindImageUnit0();
+  bindImageUnit1();
+  struct Unit {
+    GLuint index, texture;
+    GLint format;
+  } units[] = {{0, first0, GL_RGBA16F}, {1, first1, GL_R32I}};
+  for (const Unit& u : units) {
+    GLint name = 0, access = 0, format = 0, level = -1, layered = -1;
+    glGetIntegeri_v(GL_IMAGE_BINDING_NAME, u.index, &name);
+    glGetIntegeri_v(GL_IMAGE_BINDING_ACCESS, u.index, &access);
+    glGetIntegeri_v(GL_IMAGE_BINDING_FORMAT, u.index, &format);
+    glGetIntegeri_v(GL_IMAGE_BINDING_LEVEL, u.index, &level);
+    glGetIntegeri_v(GL_IMAGE_BINDING_LAYERED, u.index, &layered);
+    EXPECT_EQ(static_cast<GLuint>(name), u.texture);
+    EXPECT_EQ(access, GL_READ_WRITE);
+    EXPECT_EQ(format, u.format);
+    EXPECT_EQ(level, 0);
+    EXPECT_EQ(layered, GL_FALSE);
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
