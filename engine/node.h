@@ -34,10 +34,10 @@ class Node {
   int32_t findLink(int32_t kind, int32_t n) const;
   int32_t findLinkIndex(int32_t kind, int32_t n) const;
 
+  // After the nine slots, so their order stays. The player never deletes a node; tools and
+  // tests that build several shows in one process do.
+  virtual ~Node() = default;
+
   Clip clip;  // the engine's clip list points at this very object
   bool enabled = true;
-
- protected:
-  // Nodes live until the process ends and are never deleted through a Node pointer.
-  ~Node() = default;
 };
