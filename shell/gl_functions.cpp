@@ -1,4 +1,4 @@
-// gl_functions.cpp — resolving the GL function table and the start-up capability check (Part 1.2).
+// gl_functions.cpp — resolving the GL function table and the start-up capability check.
 #include "shell/gl_functions.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// gl_functions.h — the GL function table of Part 1.2: 119 entry points resolved once at start-up.
+// gl_functions.h — the GL function table: 119 entry points resolved once at start-up.
 #pragma once
 
 #include <GL/gl.h>
@@ -6,8 +6,8 @@
 
 #include "platform/platform.h"
 
-// Platform counterparts of the three WGL extension functions of slots 0-2 (Part 1.2 lets the
-// WGL names map to the platform's own services; only wglSwapIntervalEXT is ever called).
+// Platform counterparts of the three WGL extension functions of slots 0-2: the names map to the
+// platform's own services; only wglSwapIntervalEXT is ever called.
 using ShowCreateContextAttribsProc = bool (*)(PlatformDeviceContext* deviceContext);
 using ShowChoosePixelFormatProc = bool (*)(PlatformDeviceContext* deviceContext, PlatformPixelFormat* chosen);
 using ShowSwapIntervalProc = int (*)(int interval);  // BOOL wglSwapIntervalEXT(int)

@@ -1,4 +1,4 @@
-// show_globals.cpp — storage of the spine's globals (Part 1.1).
+// show_globals.cpp — storage of the spine's globals.
 #include "shell/show_globals.h"
 
 int renderWidth = 1280;

@@ -1,5 +1,5 @@
 // precompute_resources.cpp — start-up step 14: resources computed once before the show clock
-// starts (Part 1.1). Each loading frame produced here is counted by the loading screen.
+// starts. Each loading frame produced here is counted by the loading screen.
 #include "shell/gl_functions.h"
 #include "shell/spine/show_main.h"
 

@@ -1,4 +1,4 @@
-// show_main.cpp — start-up order, main loop and shutdown of the player (Part 1.1).
+// show_main.cpp — start-up order, main loop and shutdown of the player.
 #include "shell/spine/show_main.h"
 #include "platform/platform.h"
 #include "shell/gl_functions.h"

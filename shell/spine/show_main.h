@@ -1,4 +1,4 @@
-// show_main.h — the player's spine (Part 1.1): start-up, main loop and shutdown.
+// show_main.h — the player's spine: start-up, main loop and shutdown.
 #pragma once
 
 struct PlatformMessage;

@@ -1,4 +1,4 @@
-// window_proc.cpp — the window procedure of the show's window (Part 1.1).
+// window_proc.cpp — the window procedure of the show's window.
 #include "platform/platform.h"
 #include "shell/spine/show_main.h"
 

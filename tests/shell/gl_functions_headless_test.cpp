@@ -9,7 +9,7 @@
 
 namespace {
 
-// Part 1.2's list, slot 0 first.
+// The table's names, slot 0 first.
 const char* const specifiedNames[] = {
     "wglCreateContextAttribsARB",
     "wglChoosePixelFormatARB",
@@ -161,7 +161,7 @@ TEST(ShowGlobals, StartValues) {
   EXPECT_EQ(frameIndex, 0);
 }
 
-// Part 1.2: without a current context the first name does not resolve and the process ends,
+// Without a current context the first name does not resolve and the process ends,
 // silently, with exit code 0. A fresh process (threadsafe style) has no context for sure.
 TEST(GlFunctionTableDeathTest, LoadingWithoutContextEndsTheProcessSilently) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

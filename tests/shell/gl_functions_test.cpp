@@ -10,7 +10,7 @@
 
 namespace {
 
-// The 46 slots that the system calls (Part 1.2).
+// The 46 slots that the system calls.
 const char* const calledNames[] = {
     "wglSwapIntervalEXT",
     "glCreateShader",

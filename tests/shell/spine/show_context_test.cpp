@@ -10,7 +10,7 @@ namespace {
 
 // Without the check the player would go on to its loading frames (the first one alone holds
 // a black frame for a second) and then run until Escape; ending on its own, with code 0 and
-// nothing written, is what the silent stop of Part 1.2 looks like from outside.
+// nothing written, is what the silent stop for a missing entry point looks like from outside.
 void expectSilentExit(const std::vector<std::pair<std::string, std::string>>& environment,
                       bool driverMayWarn = false) {
   ShowProcess show = startShow(environment);
