@@ -1,0 +1,66 @@
+// main.cpp — showc: compiles a show text into the four streams, as embedded C++ source and/or
+// raw stream files.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/showc/show_stream_writer.h"
+#include "tools/showc/show_text_reader.h"
+#include "tools/showc/stream_files.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: showc SHOW.txt [--images DIR] [--cpp OUT.cpp] [--streams DIR]\n"
+               "  --images DIR   where the image arrays' PNG files are (default: beside SHOW.txt)\n"
+               "  --cpp OUT.cpp  write the streams as the C++ arrays the player embeds\n"
+               "  --streams DIR  write records.bin, values.bin, image_sizes.bin and png.bin\n");
+  return 2;
+}
+
+std::string directoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string source, images, cppOut, streamsOut;
+  for (int i = 1; i < argc; ++i) {
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (!std::strcmp(argv[i], "--images")) {
+      if (!value(images)) return usage();
+    } else if (!std::strcmp(argv[i], "--cpp")) {
+      if (!value(cppOut)) return usage();
+    } else if (!std::strcmp(argv[i], "--streams")) {
+      if (!value(streamsOut)) return usage();
+    } else if (argv[i][0] == '-' || !source.empty()) {
+      return usage();
+    } else {
+      source = argv[i];
+    }
+  }
+  if (source.empty() || (cppOut.empty() && streamsOut.empty())) return usage();
+  if (images.empty()) images = directoryOf(source);
+  try {
+    ShowModel model = readShowText(readTextFile(source), baseName(source), images);
+    ShowStreams streams = writeShowStreams(model);
+    if (!cppOut.empty()) writeTextFile(cppOut, streamsAsCpp(streams, baseName(source)));
+    if (!streamsOut.empty()) writeStreamFiles(streamsOut, streams);
+  } catch (const ShowError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

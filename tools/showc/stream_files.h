@@ -1,0 +1,24 @@
+// stream_files.h — the four streams as files: the raw stream files the tools exchange and the
+// C++ source that embeds them in the player.
+#pragma once
+
+#include <string>
+
+#include "tools/showc/show_model.h"
+
+// The file names of the raw streams inside a directory.
+extern const char* const recordFileName;
+extern const char* const valueFileName;
+extern const char* const imageSizeFileName;
+extern const char* const pngFileName;
+
+std::vector<uint8_t> readBinaryFile(const std::string& path);  // throws ShowError when unreadable
+void writeBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::string readTextFile(const std::string& path);
+void writeTextFile(const std::string& path, const std::string& text);
+
+void writeStreamFiles(const std::string& dir, const ShowStreams& streams);
+ShowStreams readStreamFiles(const std::string& dir);
+
+// The definitions that data/show_streams.h declares, as C++ source text.
+std::string streamsAsCpp(const ShowStreams& streams, const std::string& sourceName);

@@ -1,0 +1,30 @@
+// main.cpp — showdump: writes any four show streams back as show text, with the image arrays'
+// PNG files beside it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/showc/stream_files.h"
+#include "tools/showdump/show_stream_reader.h"
+#include "tools/showdump/show_text_writer.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr,
+                 "usage: showdump STREAM_DIR OUT.txt IMAGE_DIR\n"
+                 "  reads records.bin, values.bin, image_sizes.bin and png.bin from STREAM_DIR,\n"
+                 "  writes the show text to OUT.txt and each image layer to IMAGE_DIR\n");
+    return 2;
+  }
+  try {
+    ShowModel model = readShowStreams(readStreamFiles(argv[1]));
+    writeTextFile(argv[2], writeShowText(model));
+    for (size_t a = 0; a < model.imageArrays.size(); ++a)
+      for (size_t l = 0; l < model.imageArrays[a].layers.size(); ++l)
+        writeBinaryFile(std::string(argv[3]) + "/" + imageFileName(a, l), model.imageArrays[a].layers[l]);
+  } catch (const ShowError& e) {
+    std::fprintf(stderr, "showdump: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
