@@ -1,0 +1,351 @@
+// library_gl_test.cpp — the shared GLSL library evaluated on the GPU against host references.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <vector>
+
+#include "tests/shaders/gl_harness.h"
+
+namespace {
+
+HarnessCase floats(float x, float y = 0, float z = 0, float w = 0) { return {{x, y, z, w}, {0, 0, 0, 0}}; }
+HarnessCase ints(int32_t a) { return {{0, 0, 0, 0}, {a, 0, 0, 0}}; }
+
+// The hash from its definition in exact arithmetic, keeping the low 32 bits only where the
+// definition wraps: at the shift and at the end.
+int32_t hashIntReference(int32_t value) {
+  int64_t n = static_cast<int32_t>(static_cast<uint32_t>(value) << 13) ^ value;
+  __int128 exact = static_cast<__int128>(n) * (static_cast<__int128>(n) * n * 15731 + 789221) + 1376312589;
+  return static_cast<int32_t>(static_cast<uint64_t>(exact) & 0x7fffffffu);
+}
+
+int32_t cellKey(int32_t x, int32_t y, int32_t z) {
+  return static_cast<int32_t>(static_cast<uint32_t>(x) + 57u * static_cast<uint32_t>(y) +
+                              113u * static_cast<uint32_t>(z));
+}
+
+double lattice(double k) { return std::sin(std::cos(k) * k); }
+
+double noise3Reference(double x, double y, double z) {
+  double i[3] = {std::floor(x), std::floor(y), std::floor(z)};
+  double f[3] = {x - i[0], y - i[1], z - i[2]};
+  for (double& w : f) w = std::cos(w * M_PI) * -0.5 + 0.5;
+  double key = i[0] + 57 * i[1] + 21 * i[2];
+  auto corner = [&](double dy, double dz) {
+    double k = key + 57 * dy + 21 * dz;
+    return lattice(k) + (lattice(k + 1) - lattice(k)) * f[0];
+  };
+  double z0 = corner(0, 0) + (corner(1, 0) - corner(0, 0)) * f[1];
+  double z1 = corner(0, 1) + (corner(1, 1) - corner(0, 1)) * f[1];
+  return z0 + (z1 - z0) * f[2];
+}
+
+double fbm3Reference(double x, double y, double z) {
+  double r = 0, scale = 0.06125, weight = 0.5;
+  for (int octave = 0; octave < 3; ++octave) {
+    r += noise3Reference(x * scale, y * scale, z * scale) * weight;
+    scale *= 2;
+    weight *= 0.5;
+    double rx = std::cos(1.0) * x + std::sin(1.0) * y;
+    double ry = std::cos(1.0) * y - std::sin(1.0) * x;
+    x = rx;
+    y = ry;
+    double p[3] = {x, y, z};
+    if (octave == 0) {  // p.xzy
+      x = p[0], y = p[2], z = p[1];
+    } else {  // p.zxy
+      x = p[2], y = p[0], z = p[1];
+    }
+  }
+  return r * 1.142857;
+}
+
+// Distance on the unit circle of two values taken modulo 1.
+double wrappedDifference(double a, double b) {
+  double d = std::fabs(a - b);
+  return std::fmin(d, 1 - d);
+}
+
+TEST(ShaderLibrary, HashIntWrapsInThirtyTwoBits) {
+  // Values past 46340 overflow n * n; the extremes overflow the shift.
+  const int32_t values[] = {0,       1,       -1,     12345,      46341,     -46341,
+                            1 << 18, -100000, 999983, 0x7fffffff, INT32_MIN, 0x12345678};
+  std::vector<HarnessCase> inputs;
+  for (int32_t v : values) inputs.push_back(ints(v));
+  std::vector<HarnessCase> results = runLibrary("outI.x = hashInt(n.x);", inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    SCOPED_TRACE(values[c]);
+    EXPECT_EQ(results[c].i[0], hashIntReference(values[c]));
+    EXPECT_GE(results[c].i[0], 0);
+  }
+  // Worked out by hand from the definition.
+  EXPECT_EQ(results[0].i[0], 1376312589);
+  EXPECT_EQ(results[1].i[0], 1316808037);
+  EXPECT_EQ(results[2].i[0], 107238581);
+  EXPECT_EQ(results[4].i[0], 950756013);
+  EXPECT_EQ(results[10].i[0], 1376312589);
+}
+
+TEST(ShaderLibrary, CellRandom3StaysWithinHalfUnitAndSpreadsOverIt) {
+  std::vector<HarnessCase> inputs;
+  for (int x = -7; x < 8; ++x) {
+    for (int y = -4; y < 4; ++y) {
+      for (int z = -2; z < 3; ++z)
+        inputs.push_back(floats(x * 13.25f + 0.5f, y * 91.5f + 0.25f, z * 700.75f));
+    }
+  }
+  std::vector<HarnessCase> results = runLibrary("outF.xyz = cellRandom3(p.xyz);", inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  float low[3] = {1, 1, 1}, high[3] = {-1, -1, -1};
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    const float* p = inputs[c].f;
+    SCOPED_TRACE(testing::Message() << p[0] << ", " << p[1] << ", " << p[2]);
+    double h = static_cast<float>(hashIntReference(cellKey(static_cast<int32_t>(std::floor(p[0])),
+                                                           static_cast<int32_t>(std::floor(p[1])),
+                                                           static_cast<int32_t>(std::floor(p[2])))));
+    EXPECT_NEAR(results[c].f[0], h / 2147483648.0 - 0.5, 1e-6);
+    EXPECT_LT(wrappedDifference(results[c].f[1] + 0.5, std::fmod(h / 1073741.0, 1.0)), 1e-3);
+    EXPECT_LT(wrappedDifference(results[c].f[2] + 0.5, std::fmod(h / 23456.0, 1.0)), 2e-2);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_GE(results[c].f[k], -0.5f);
+      EXPECT_LE(results[c].f[k], 0.5f);
+      low[k] = std::fmin(low[k], results[c].f[k]);
+      high[k] = std::fmax(high[k], results[c].f[k]);
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_LT(low[k], -0.4f) << "component " << k;
+    EXPECT_GT(high[k], 0.4f) << "component " << k;
+  }
+}
+
+TEST(ShaderLibrary, Noise3IsTheLatticeValueAtLatticePoints) {
+  std::vector<HarnessCase> inputs;
+  for (int x = -3; x <= 3; ++x) {
+    for (int y = -2; y <= 2; ++y) {
+      for (int z = -2; z <= 2; ++z) inputs.push_back(floats(x, y, z));
+    }
+  }
+  // The GPU's own lattice value, so that only the weights are under test in x; y compares the
+  // value with the host's.
+  std::vector<HarnessCase> results = runLibrary(
+      "float k = dot(p.xyz, vec3(1.0, 57.0, 21.0));\n"
+      "outF.x = noise3(p.xyz);\n"
+      "outF.y = sin(cos(k) * k);",
+      inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    const float* p = inputs[c].f;
+    SCOPED_TRACE(testing::Message() << p[0] << ", " << p[1] << ", " << p[2]);
+    EXPECT_NEAR(results[c].f[0], results[c].f[1], 1e-6);
+    EXPECT_NEAR(results[c].f[0], lattice(p[0] + 57.0 * p[1] + 21.0 * p[2]), 1e-3);
+  }
+}
+
+TEST(ShaderLibrary, Noise3AndFbm3BetweenLatticePointsMatchTheHost) {
+  const float points[][3] = {{0.5f, 0.5f, 0.5f},    {0.25f, -1.75f, 2.125f}, {-3.3f, 0.7f, 1.9f},
+                             {5.01f, 4.99f, -2.5f}, {-0.01f, 0.0f, 0.01f},   {7.5f, -6.25f, 3.75f}};
+  std::vector<HarnessCase> inputs;
+  for (const auto& p : points) inputs.push_back(floats(p[0], p[1], p[2]));
+  std::vector<HarnessCase> results =
+      runLibrary("outF.x = noise3(p.xyz);\noutF.y = fbm3(p.xyz * 40.0);", inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    const float* p = points[c];
+    SCOPED_TRACE(testing::Message() << p[0] << ", " << p[1] << ", " << p[2]);
+    EXPECT_NEAR(results[c].f[0], noise3Reference(p[0], p[1], p[2]), 1e-3);
+    EXPECT_NEAR(results[c].f[1], fbm3Reference(p[0] * 40.0, p[1] * 40.0, p[2] * 40.0), 2e-3);
+  }
+}
+
+struct OperatorCase {
+  float a, b, r, expected;
+};
+
+TEST(ShaderLibrary, IntersectChamferWithoutWidthIsPlainMax) {
+  const OperatorCase cases[] = {
+      {0.3f, -0.2f, 0.0f, 0.3f},
+      {-0.4f, -0.1f, 0.0f, -0.1f},
+      {-0.4f, -0.1f, -1.0f, -0.1f},
+      {0.5f, 2.0f, -0.5f, 2.0f},
+      {-0.05f, -0.06f, -1e-6f, -0.05f},
+      // With a width: the chamfer plane cuts the corner, far inside it does not.
+      {-0.1f, -0.2f, 0.5f, 0.2f * 0.70710678f},
+      {-1.0f, -2.0f, 0.5f, -1.0f},
+      {3.0f, -0.1f, 0.5f, 3.0f},
+  };
+  std::vector<HarnessCase> inputs;
+  for (const OperatorCase& c : cases) inputs.push_back(floats(c.a, c.b, c.r));
+  std::vector<HarnessCase> results = runLibrary("outF.x = intersectChamfer(p.x, p.y, p.z);", inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    SCOPED_TRACE(testing::Message() << cases[c].a << ", " << cases[c].b << ", " << cases[c].r);
+    if (cases[c].r <= 0) {
+      EXPECT_EQ(results[c].f[0], std::fmax(cases[c].a, cases[c].b));
+    } else {
+      EXPECT_NEAR(results[c].f[0], cases[c].expected, 1e-6);
+    }
+  }
+}
+
+TEST(ShaderLibrary, UnionRoundBlendsOnlyWhereBothAreWithinTheWidth) {
+  const OperatorCase cases[] = {
+      {0.1f, 0.2f, 0.5f, 0.0f},  // r - |(0.4, 0.3)| = 0
+      {1.0f, 2.0f, 0.5f, 1.0f},  // both outside: plain min
+      {0.5f, 0.5f, 0.5f, 0.5f},  // on the edge of the blend: not strictly inside
+      {-0.3f, 0.2f, 0.5f, 0.5f - std::sqrt(0.64f + 0.09f)},
+      {0.2f, 0.2f, 0.0f, 0.2f},                              // no width
+      {-2.0f, 0.1f, 0.5f, 0.5f - std::sqrt(6.25f + 0.16f)},  // inside a, still within b's width
+  };
+  std::vector<HarnessCase> inputs;
+  for (const OperatorCase& c : cases) inputs.push_back(floats(c.a, c.b, c.r));
+  std::vector<HarnessCase> results = runLibrary("outF.x = unionRound(p.x, p.y, p.z);", inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    SCOPED_TRACE(testing::Message() << cases[c].a << ", " << cases[c].b << ", " << cases[c].r);
+    EXPECT_NEAR(results[c].f[0], cases[c].expected, 1e-6);
+    EXPECT_LE(results[c].f[0], std::fmin(cases[c].a, cases[c].b));
+  }
+}
+
+TEST(ShaderLibrary, DistConeYMeasuresToTheNearestPartOfTheCone) {
+  // Base radius 2 at y = 0, apex at y = 3; the slanted side's outward normal is (3, 2)/sqrt(13).
+  const float side = std::sqrt(13.0f);
+  struct ConeCase {
+    float x, y, z, expected;
+  } cases[] = {
+      {0, 3, 0, 0},                                            // apex
+      {0, 0, 0, 0},                                            // centre of the base
+      {1, 1.5f, 0, 0},                                         // middle of the side
+      {1 + 0.5f * 3 / side, 1.5f + 0.5f * 2 / side, 0, 0.5f},  // half a unit off the side
+      {0, -2, 0, 2},                                           // below the base
+      {0, 8, 0, 5},                                            // above the apex
+      {5, 0, 0, 3},                                            // beside the rim
+      {0, 0, -5, 3},                                           // the same, turned about y
+      {4, -1, 0, std::sqrt(5.0f)},                             // below and outside the rim
+      {0, 1, 0, -1},                                           // inside, nearest the base
+  };
+  std::vector<HarnessCase> inputs;
+  for (const ConeCase& c : cases) inputs.push_back(floats(c.x, c.y, c.z));
+  std::vector<HarnessCase> results = runLibrary("outF.x = distConeY(p.xyz, 2.0, 3.0);", inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    SCOPED_TRACE(testing::Message() << cases[c].x << ", " << cases[c].y << ", " << cases[c].z);
+    EXPECT_NEAR(results[c].f[0], cases[c].expected, 1e-4);
+  }
+}
+
+TEST(ShaderLibrary, RepeatPolarFoldsTheSeamCellToPositive) {
+  const double radius = 2.5;
+  struct PolarInput {
+    double n, angle;
+  };
+  std::vector<PolarInput> polar;
+  for (int n : {4, 5, 6, 8}) {
+    double sector = 2 * M_PI / n;
+    for (int c = -n / 2; c <= n / 2; ++c) {
+      for (double offset : {-0.3, 0.0, 0.3}) {
+        double angle = (c + offset) * sector;
+        if (std::fabs(angle) < M_PI) polar.push_back({static_cast<double>(n), angle});
+      }
+    }
+    polar.push_back({static_cast<double>(n), M_PI - 1e-3});   // just above the seam
+    polar.push_back({static_cast<double>(n), -M_PI + 1e-3});  // just below it
+  }
+  std::vector<HarnessCase> inputs;
+  for (const PolarInput& p : polar) {
+    inputs.push_back(floats(static_cast<float>(radius * std::cos(p.angle)),
+                            static_cast<float>(radius * std::sin(p.angle)), static_cast<float>(p.n)));
+  }
+  std::vector<HarnessCase> results = runLibrary(
+      "vec2 v = p.xy;\n"
+      "outF.x = repeatPolar(v, p.z);\n"
+      "outF.yz = v;",
+      inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  std::set<int> cells[9];
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    const double n = polar[c].n;
+    const double sector = 2 * M_PI / n;
+    SCOPED_TRACE(testing::Message() << "n " << n << ", angle " << polar[c].angle);
+    double shifted = polar[c].angle + sector / 2;
+    double cell = std::floor(shifted / sector);
+    if (std::fabs(cell) >= n / 2) cell = std::fabs(cell);
+    double local = shifted - sector * std::floor(shifted / sector) - sector / 2;
+    EXPECT_EQ(results[c].f[0], cell);
+    EXPECT_NEAR(results[c].f[1], radius * std::cos(local), 1e-4);
+    EXPECT_NEAR(results[c].f[2], radius * std::sin(local), 1e-4);
+    cells[static_cast<int>(n)].insert(static_cast<int>(results[c].f[0]));
+  }
+  // Both sides of the seam land in the same cell when it is a cell's middle (even n).
+  for (size_t c = 0; c + 1 < inputs.size(); ++c) {
+    if (polar[c].angle == M_PI - 1e-3 && static_cast<int>(polar[c].n) % 2 == 0)
+      EXPECT_EQ(results[c].f[0], results[c + 1].f[0]) << "n " << polar[c].n;
+  }
+  EXPECT_EQ(cells[4], (std::set<int>{-1, 0, 1, 2}));
+  EXPECT_EQ(cells[5], (std::set<int>{-2, -1, 0, 1, 2}));
+  EXPECT_EQ(cells[6], (std::set<int>{-2, -1, 0, 1, 2, 3}));
+  EXPECT_EQ(cells[8], (std::set<int>{-3, -2, -1, 0, 1, 2, 3, 4}));
+}
+
+TEST(ShaderLibrary, HeatRampRunsFromBlackToWhite) {
+  const float xs[] = {-1.0f, 0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 0.9f, 1.0f, 2.0f};
+  std::vector<HarnessCase> inputs;
+  for (float x : xs) inputs.push_back(floats(x));
+  std::vector<HarnessCase> results = runLibrary("outF.xyz = heatRamp(p.x);", inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    SCOPED_TRACE(xs[c]);
+    double t = std::fmin(std::fmax(xs[c], 0.0), 1.0);
+    double blue = std::fmax(std::sin(M_PI * 1.75 * t), std::pow(t, 12.0));
+    EXPECT_NEAR(results[c].f[0], std::sqrt(t), 1e-5);
+    EXPECT_NEAR(results[c].f[1], t * t * t, 1e-5);
+    EXPECT_NEAR(results[c].f[2], std::fmin(std::fmax(blue, 0.0), 1.0), 1e-5);
+  }
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(results[0].f[k], 0.0f);          // below 0 clamps to black
+    EXPECT_NEAR(results[8].f[k], 1.0f, 1e-6);  // above 1 clamps to white
+  }
+}
+
+TEST(ShaderLibrary, IsBadFlagsInfinityAndNanPerComponent) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct BadCase {
+    HarnessCase input;
+    int scalarBad, vectorBad;
+  } cases[] = {
+      {floats(1, 2, 3), 0, 0},   {floats(1e30f, 1e30f, 1e30f), 0, 0},  // finite, though its square is not
+      {floats(inf, 0, 0), 1, 1}, {floats(-inf, 0, 0), 1, 1},
+      {floats(nan, 0, 0), 1, 1}, {floats(0, 0, nan), 0, 1},
+  };
+  std::vector<HarnessCase> inputs;
+  for (const BadCase& c : cases) inputs.push_back(c.input);
+  std::vector<HarnessCase> results =
+      runLibrary("outI.x = isBad(p.x) ? 1 : 0;\noutI.y = isBad(p.xyz) ? 1 : 0;", inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(results[c].i[0], cases[c].scalarBad);
+    EXPECT_EQ(results[c].i[1], cases[c].vectorBad);
+  }
+}
+
+TEST(ShaderLibrary, DistSegmentWithMeetingEndsIsThePointDistance) {
+  std::vector<HarnessCase> inputs = {floats(4, 6, 3), floats(1, 2, 3), floats(0, 3, 3)};
+  std::vector<HarnessCase> results = runLibrary(
+      "outF.x = distSegment(p.xyz, vec3(1.0, 2.0, 3.0), vec3(1.0, 2.0, 3.0));\n"
+      "outF.y = distSegment(p.xyz, vec3(1.0, 2.0, 3.0), vec3(1.0, 4.0, 3.0));",
+      inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  EXPECT_NEAR(results[0].f[0], 5.0f, 1e-5);
+  EXPECT_EQ(results[1].f[0], 0.0f);
+  EXPECT_NEAR(results[0].f[1], std::sqrt(9.0f + 4.0f), 1e-5);  // nearest the upper end
+  EXPECT_NEAR(results[2].f[1], 1.0f, 1e-5);                    // beside the segment's middle
+}
+
+}  // namespace
