@@ -4,7 +4,6 @@
 
 #include "core/fatal.h"
 #include "engine/node.h"
-#include "engine/project_loader.h"
 
 Engine& engine() {
   // Never destroyed: nodes, probes and textures stay in use until the process ends.
@@ -68,12 +67,3 @@ GLuint imageArrayTexture(int index) {
 }
 
 int imageArrayCount() { return static_cast<int>(engine().imageArrays.count); }
-
-void startEngine(const EngineStartup& startup) {
-  Engine& e = engine();
-  for (uint32_t i = 0; i < startup.factoryCount; ++i) e.factories.push(startup.factories[i]);
-  loadProject(startup.streams, startup.loadImageArray);
-  for (Node* node : e.nodes) {
-    node->setup();
-  }
-}

@@ -127,3 +127,8 @@ int imageArrayCount();
 // Registers the factories, loads the show description, then runs every node's setup in
 // list order with one loading frame after each.
 void startEngine(const EngineStartup& startup);
+
+// The last start-up step before the show: every node draws six frames at time 0 (so that
+// drivers compile and allocate everything on the way), node by node, with one loading frame
+// after each node.
+void warmUpNodes();

@@ -12,3 +12,6 @@ void validateProject(const ProjectStreams& streams, uint32_t factoryCount);
 // Validates, then fills the engine, which must hold its factories and nothing of a show yet.
 // Each image array is decoded through loadImageArray.
 void loadProject(const ProjectStreams& streams, ImageArrayLoader loadImageArray);
+
+// The four streams of the built-in show.
+ProjectStreams builtinProjectStreams();

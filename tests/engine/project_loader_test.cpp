@@ -198,21 +198,6 @@ TEST_F(ProjectLoader, ParametersOfSixteenComponentsConsumeSixteenValuesPerKey) {
   EXPECT_EQ(engine().clips[1]->tracks[1].keys[0].values[0], 3);
 }
 
-TEST_F(ProjectLoader, StartEngineRegistersTheFactoriesLoadsAndSetsUpEveryNode) {
-  resetEngine();
-  nodeCalls().clear();
-  StreamBytes bytes(smallShow());
-  EngineStartup startup;
-  startup.factories = testFactories;
-  startup.factoryCount = 3;
-  startup.loadImageArray = recordImageArray;
-  startup.streams = bytes.streams();
-  startEngine(startup);
-  EXPECT_EQ(engine().factories.count, 3u);
-  EXPECT_EQ(engine().nodes.count, 2u);
-  EXPECT_EQ(nodeCalls(), (std::vector<std::string>{"node setup", "node setup"}));
-}
-
 // ---- Damaged streams ----------------------------------------------------------------
 
 namespace {

@@ -1,0 +1,25 @@
+// engine_startup.cpp — the engine's part of start-up: factories, show description, node setups
+// and the warm-up, each node followed by a loading frame.
+#include "engine/engine.h"
+#include "engine/node.h"
+#include "engine/project_loader.h"
+#include "shell/loading_screen.h"
+
+void startEngine(const EngineStartup& startup) {
+  Engine& e = engine();
+  for (uint32_t i = 0; i < startup.factoryCount; ++i) e.factories.push(startup.factories[i]);
+  loadProject(startup.streams, startup.loadImageArray);
+  for (Node* node : e.nodes) {
+    node->setup();
+    loadingFrame();
+  }
+}
+
+void warmUpNodes() {
+  constexpr int warmUpFrames = 6;
+  for (Node* node : engine().nodes) {
+    // Time 0 keeps the end node from ending the process.
+    for (int i = 0; i < warmUpFrames; ++i) node->drawFrame(0.0f, 0.0f);
+    loadingFrame();
+  }
+}

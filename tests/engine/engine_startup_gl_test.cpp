@@ -1,0 +1,77 @@
+// engine_startup_gl_test.cpp — start-up of the engine: factories, loading, node setups and the
+// warm-up, each node followed by one loading frame.
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "shell/loading_screen.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/engine/test_nodes.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+// Notes the loading frames shown so far whenever it is set up or drawn.
+class CountingNode : public RecordingNode {
+ public:
+  void setup() override { nodeCalls().push_back("setup after " + std::to_string(loadStep)); }
+  void drawFrame(float localTime, float showTime) override {
+    nodeCalls().push_back("draw " + std::to_string(localTime) + " " + std::to_string(showTime) + " after " +
+                          std::to_string(loadStep));
+  }
+};
+
+const NodeFactory countingFactories[1] = {[](int) -> Node* { return new CountingNode; }};
+
+void noPictures(ImageArray*, uint32_t, StreamCursor&, StreamCursor&) { FAIL() << "the show has no pictures"; }
+
+class EngineStartupTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    createTestGlContext();
+    nodeCalls().clear();
+    firstLoadingFrame = false;  // no black second
+    loadStep = 0;
+    loadingTotal = 1000;  // nowhere near the last frame's pause
+  }
+};
+
+TestShow twoNodes() {
+  TestShow show;
+  show.nodeTypes = {0, 0};
+  show.clips.resize(3);
+  show.clips[1].start = 4;
+  show.links = {{{3, 7}}, {}};
+  return show;
+}
+
+}  // namespace
+
+TEST_F(EngineStartupTest, RegistersLoadsAndSetsUpEveryNodeWithALoadingFrameAfterEach) {
+  StreamBytes bytes(twoNodes());
+  EngineStartup startup;
+  startup.factories = countingFactories;
+  startup.factoryCount = 1;
+  startup.loadImageArray = noPictures;
+  startup.streams = bytes.streams();
+  startEngine(startup);
+  Engine& e = engine();
+  EXPECT_EQ(e.factories.count, 1u);
+  ASSERT_EQ(e.nodes.count, 2u);
+  EXPECT_EQ(e.clips.count, 3u);
+  EXPECT_EQ(e.nodes[1]->clip.start, 4);
+  EXPECT_EQ(e.nodes[0]->findLink(3, 0), 7);  // links are in place before the setups run
+  EXPECT_EQ(nodeCalls(), (std::vector<std::string>{"setup after 0", "setup after 1"}));
+  EXPECT_EQ(loadStep, 2u);
+}
+
+TEST_F(EngineStartupTest, TheWarmUpDrawsEveryNodeSixTimesAtTimeZero) {
+  engine().nodes.push(new CountingNode);
+  engine().nodes.push(new CountingNode);
+  warmUpNodes();
+  std::vector<std::string> expected;
+  for (int node = 0; node < 2; ++node)
+    for (int i = 0; i < 6; ++i) expected.push_back("draw 0.000000 0.000000 after " + std::to_string(node));
+  EXPECT_EQ(nodeCalls(), expected);
+  EXPECT_EQ(loadStep, 2u);
+}
