@@ -18,8 +18,8 @@ struct ShaderStage {
 struct ProgramTable {
   const ShaderStage* stageTable;  // stageTotal entries, in build order
   int stageTotal;
-  const int* stageCounts;  // programTotal entries
-  int programTotal;        // at most programCount
+  const int* stageCounts;               // programTotal entries
+  int programTotal;                     // at most programCount
   GLuint programHandles[programCount];  // filled by the build; 0 before
 };
 

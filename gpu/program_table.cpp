@@ -1,0 +1,206 @@
+// program_table.cpp — owns the built-in stage table, the program handles and the build of
+// every program from its stages.
+#include "gpu/program_table.h"
+
+#include <cstdio>
+
+#include "core/fatal.h"
+#include "core/memory.h"
+#include "engine/engine.h"
+#include "gpu/uniform_binding.h"
+#include "platform/platform.h"
+#include "shaders/stage_texts.h"
+#include "shell/gl_functions.h"
+#include "shell/loading_screen.h"
+
+namespace {
+
+// Texts are numbered in order of first use in the table below; the shared ones by name.
+constexpr int fullScreenVS = 1;
+constexpr int sharedGeometry = 12;  // programs 9 and 12
+constexpr int quadVS = 20;
+
+constexpr ShaderStage compute(int text) { return {GL_COMPUTE_SHADER, &stageTexts[text]}; }
+constexpr ShaderStage vertex(int text) { return {GL_VERTEX_SHADER, &stageTexts[text]}; }
+constexpr ShaderStage geometry(int text) { return {GL_GEOMETRY_SHADER, &stageTexts[text]}; }
+constexpr ShaderStage fragment(int text) { return {GL_FRAGMENT_SHADER, &stageTexts[text]}; }
+
+}  // namespace
+
+// clang-format off
+const ShaderStage builtInStageTable[stageCount] = {
+    /*  0 */ compute(0),
+    /*  1 */ vertex(fullScreenVS), fragment(2),
+    /*  2 */ compute(3),
+    /*  3 */ compute(4),
+    /*  4 */ compute(5),
+    /*  5 */ compute(6),
+    /*  6 */ compute(7),
+    /*  7 */ vertex(fullScreenVS), fragment(8),
+    /*  8 */ vertex(9), fragment(10),
+    /*  9 */ vertex(11), geometry(sharedGeometry), fragment(13),
+    /* 10 */ vertex(14), fragment(15),
+    /* 11 */ vertex(fullScreenVS), fragment(16),
+    /* 12 */ vertex(17), geometry(sharedGeometry), fragment(18),
+    /* 13 */ vertex(fullScreenVS), fragment(19),
+    /* 14 */ vertex(quadVS), fragment(21),
+    /* 15 */ vertex(fullScreenVS), fragment(22),
+    /* 16 */ vertex(fullScreenVS), fragment(23),
+    /* 17 */ vertex(fullScreenVS), fragment(24),
+    /* 18 */ vertex(fullScreenVS), fragment(25),
+    /* 19 */ vertex(fullScreenVS), fragment(26),
+    /* 20 */ vertex(fullScreenVS), fragment(27),
+    /* 21 */ vertex(fullScreenVS), fragment(28),
+    /* 22 */ vertex(fullScreenVS), fragment(29),
+    /* 23 */ vertex(fullScreenVS), fragment(30),
+    /* 24 */ vertex(fullScreenVS), fragment(31),
+    /* 25 */ vertex(fullScreenVS), fragment(32),
+    /* 26 */ vertex(fullScreenVS), fragment(33),
+    /* 27 */ vertex(fullScreenVS), fragment(34),
+    /* 28 */ vertex(fullScreenVS), fragment(35),
+    /* 29 */ vertex(fullScreenVS), fragment(36),
+    /* 30 */ vertex(fullScreenVS), fragment(37),
+    /* 31 */ vertex(fullScreenVS), fragment(38),
+    /* 32 */ vertex(fullScreenVS), fragment(39),
+    /* 33 */ vertex(fullScreenVS), fragment(40),
+    /* 34 */ vertex(41), geometry(42), fragment(43),
+    /* 35 */ vertex(fullScreenVS), fragment(44),
+    /* 36 */ vertex(fullScreenVS), fragment(45),
+    /* 37 */ vertex(fullScreenVS), fragment(46),
+    /* 38 */ vertex(fullScreenVS), fragment(47),
+    /* 39 */ vertex(fullScreenVS), fragment(48),
+};
+
+const int builtInStageCounts[programCount] = {
+    1, 2, 1, 1, 1, 1, 1, 2, 2, 3,  //  0-9
+    2, 2, 3, 2, 2, 2, 2, 2, 2, 2,  // 10-19
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2,  // 20-29
+    2, 2, 2, 2, 3, 2, 2, 2, 2, 2,  // 30-39
+};
+// clang-format on
+
+ProgramTable programTable = {builtInStageTable, stageCount, builtInStageCounts, programCount, {}};
+
+namespace {
+
+// Large enough for any log a driver writes in practice; a longer one is cut to fit.
+constexpr int infoLogBytes = 1048576;
+
+const char* stageTypeName(GLenum type) {
+  switch (type) {
+    case GL_COMPUTE_SHADER:
+      return "compute";
+    case GL_VERTEX_SHADER:
+      return "vertex";
+    case GL_GEOMETRY_SHADER:
+      return "geometry";
+    case GL_FRAGMENT_SHADER:
+      return "fragment";
+    default:
+      return "unknown";
+  }
+}
+
+// The shader and program queries share their shapes. The log is read whether or not the step
+// succeeded; the caller frees it.
+char* readStatusAndLog(GLuint object, GLenum statusName, PFNGLGETSHADERIVPROC getStatus,
+                       PFNGLGETSHADERINFOLOGPROC getLog, GLint* status) {
+  char* log = static_cast<char*>(memAlloc(infoLogBytes));
+  GLint logLength = 0;  // queried like the status, though the fixed buffer makes it unneeded
+  getStatus(object, statusName, status);
+  getStatus(object, GL_INFO_LOG_LENGTH, &logLength);
+  getLog(object, infoLogBytes, nullptr, log);
+  return log;
+}
+
+// The log can be far longer than a fatalStop message, so it is written on its own.
+[[noreturn]] void stopBuild(const char* what, const char* log) {
+  platformWriteError(what);
+  platformWriteError(log[0] ? log : "(the driver gave no info log)");
+  platformWriteError("\n");
+  platformExitProcess(1);
+}
+
+void checkProgramIndex(const char* caller, int i) {
+  if (i < 0 || i >= programTable.programTotal)
+    fatalStop("%s: program index %d is outside the program table (0-%d)", caller, i,
+              programTable.programTotal - 1);
+}
+
+}  // namespace
+
+void buildProgram(int i, int& cursor) {
+  checkProgramIndex("buildProgram", i);
+  GLuint program = gl.glCreateProgram();
+  if (program == 0) fatalStop("program %d: the driver refused to create a program object", i);
+  programTable.programHandles[i] = program;
+
+  char what[256];
+  int end = cursor + programTable.stageCounts[i];
+  if (cursor < 0 || end > programTable.stageTotal)
+    fatalStop("program %d: its %d stages from stage %d run past the %d stages of the table", i,
+              programTable.stageCounts[i], cursor, programTable.stageTotal);
+  while (cursor < end) {
+    const ShaderStage& stage = programTable.stageTable[cursor];
+    if (!stage.source || !*stage.source)
+      fatalStop("program %d: the %s stage (table entry %d) has no source text", i, stageTypeName(stage.type),
+                cursor);
+    GLuint shader = gl.glCreateShader(stage.type);
+    if (shader == 0)
+      fatalStop("program %d: the driver refused to create a %s shader (table entry %d)", i,
+                stageTypeName(stage.type), cursor);
+    gl.glShaderSource(shader, 1, stage.source, nullptr);
+    gl.glCompileShader(shader);
+    GLint status = GL_FALSE;
+    char* log = readStatusAndLog(shader, GL_COMPILE_STATUS, gl.glGetShaderiv, gl.glGetShaderInfoLog, &status);
+    if (status != GL_TRUE) {
+      std::snprintf(what, sizeof what, "show: program %d: the %s stage (table entry %d) does not compile:\n",
+                    i, stageTypeName(stage.type), cursor);
+      stopBuild(what, log);
+    }
+    memFree(log);
+    gl.glAttachShader(program, shader);
+    ++cursor;
+  }
+
+  gl.glLinkProgram(program);
+  GLint status = GL_FALSE;
+  char* log = readStatusAndLog(program, GL_LINK_STATUS, gl.glGetProgramiv, gl.glGetProgramInfoLog, &status);
+  if (status != GL_TRUE) {
+    int length = std::snprintf(what, sizeof what, "show: program %d (", i);
+    for (int s = end - programTable.stageCounts[i]; s < end; ++s) {
+      length += std::snprintf(what + length, sizeof what - length, "%s%s",
+                              s == end - programTable.stageCounts[i] ? "" : ", ",
+                              stageTypeName(programTable.stageTable[s].type));
+    }
+    std::snprintf(what + length, sizeof what - length, " stages) does not link:\n");
+    stopBuild(what, log);
+  }
+  memFree(log);
+  gl.glUseProgram(program);
+}
+
+int buildPrograms(void (*afterEachProgram)()) {
+  DynArray<DynArray<int>*>& lists = engine().uniformLocations;
+  int cursor = 0;
+  for (int i = 0; i < programTable.programTotal; ++i) {
+    buildProgram(i, cursor);
+    if (afterEachProgram) afterEachProgram();
+    // A second build in one process (tests) reuses list i, so that it still belongs to program i.
+    if (lists.count <= static_cast<uint32_t>(i)) lists.push(new DynArray<int>());
+    reflectUniforms(i);
+  }
+  return cursor;
+}
+
+void buildAllPrograms() { buildPrograms(loadingFrame); }
+
+void useProgram(int i) {
+  checkProgramIndex("useProgram", i);
+  gl.glUseProgram(programTable.programHandles[i]);
+}
+
+GLuint programHandle(int i) {
+  checkProgramIndex("programHandle", i);
+  return programTable.programHandles[i];
+}

@@ -1,0 +1,248 @@
+// program_table_test.cpp — building the program table: index order, stage cursor, the program left current,
+// reflection of active uniforms and the stop on a broken stage.
+#include "gpu/program_table.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "engine/engine.h"
+#include "gpu/uniform_binding.h"
+#include "platform/platform.h"
+#include "shaders/stage_texts.h"
+#include "shell/gl_functions.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+// Location 5 is declared but never read; the block member is active but has no location.
+const char* const reflectedCompute = R"(#version 430
+layout(local_size_x = 1) in;
+layout(location = 0) uniform float used;
+layout(location = 5) uniform float unused;
+layout(std140, binding = 0) uniform Block { float inBlock; };
+layout(std430, binding = 0) buffer Result { float value; };
+void main() { value = used + inBlock; }
+)";
+
+const char* const reflectedFragment = R"(#version 430
+in vec2 uv;
+layout(location = 3) uniform vec3 tint;
+layout(location = 10) uniform float weights[4];
+layout(location = 20) uniform float neverRead;
+out vec4 colour;
+void main() { colour = vec4(tint * (weights[0] + weights[3]), uv.x); }
+)";
+
+const char* const brokenFragment = R"(#version 430
+out vec4 colour;
+void main() { colour = vec4(1.0) this is not a statement; }
+)";
+
+// Compiles on its own; linking finds no body for the helper.
+const char* const unlinkableFragment = R"(#version 430
+out vec4 colour;
+float helper();
+void main() { colour = vec4(helper()); }
+)";
+
+// Text 1 of the player is its shared full-screen vertex shader.
+const char* const* const fullScreenVS = &stageTexts[1];
+const char* const texts[] = {reflectedCompute, reflectedFragment, brokenFragment, unlinkableFragment};
+
+const ShaderStage reflectedStages[] = {
+    {GL_COMPUTE_SHADER, &texts[0]}, {GL_VERTEX_SHADER, fullScreenVS}, {GL_FRAGMENT_SHADER, &texts[1]}};
+const int reflectedCounts[] = {1, 2};
+
+// The driver's own program names, handed out last first so that they run against index order.
+std::vector<GLuint> namesInHand;
+GLuint createProgramLastFirst() {
+  GLuint name = namesInHand.back();
+  namesInHand.pop_back();
+  return name;
+}
+
+std::vector<GLint> currentAtEachFrame;
+void recordCurrentProgram() {
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  currentAtEachFrame.push_back(current);
+}
+
+GLint currentProgram() {
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  return current;
+}
+
+std::vector<GLenum> attachedStageTypes(GLuint program) {
+  auto getAttachedShaders =
+      reinterpret_cast<PFNGLGETATTACHEDSHADERSPROC>(platformGetProcAddress("glGetAttachedShaders"));
+  GLuint shaders[8] = {};
+  GLsizei count = 0;
+  getAttachedShaders(program, 8, &count, shaders);
+  std::vector<GLenum> types;
+  for (GLsizei s = 0; s < count; ++s) {
+    GLint type = 0;
+    gl.glGetShaderiv(shaders[s], GL_SHADER_TYPE, &type);
+    types.push_back(static_cast<GLenum>(type));
+  }
+  std::sort(types.begin(), types.end());
+  return types;
+}
+
+class ProgramTableTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    createTestGlContext();
+    savedTable = programTable;
+    realCreateProgram = gl.glCreateProgram;
+  }
+  void TearDown() override {
+    programTable = savedTable;
+    gl.glCreateProgram = realCreateProgram;
+  }
+
+  void useStages(const ShaderStage* stages, int stageTotal, const int* counts, int programTotal) {
+    programTable.stageTable = stages;
+    programTable.stageTotal = stageTotal;
+    programTable.stageCounts = counts;
+    programTable.programTotal = programTotal;
+  }
+
+  ProgramTable savedTable = {};
+  PFNGLCREATEPROGRAMPROC realCreateProgram = nullptr;
+};
+
+GLenum glStageType(StageKind kind) {
+  switch (kind) {
+    case StageKind::compute:
+      return GL_COMPUTE_SHADER;
+    case StageKind::vertex:
+      return GL_VERTEX_SHADER;
+    case StageKind::geometry:
+      return GL_GEOMETRY_SHADER;
+    case StageKind::fragment:
+      return GL_FRAGMENT_SHADER;
+  }
+  return 0;
+}
+
+TEST(BuiltInStageTable, StagesUseTheirTextsAsOftenAsTheProgramsShareThem) {
+  int uses[stageTextCount] = {};
+  int stage = 0;
+  for (int i = 0; i < programCount; ++i) {
+    for (int s = 0; s < builtInStageCounts[i]; ++s, ++stage) {
+      SCOPED_TRACE(testing::Message() << "program " << i << ", stage " << stage);
+      ptrdiff_t text = builtInStageTable[stage].source - stageTexts;
+      ASSERT_GE(text, 0);
+      ASSERT_LT(text, stageTextCount);
+      EXPECT_EQ(builtInStageTable[stage].type, glStageType(stageTextKinds[text]));
+      ++uses[text];
+    }
+  }
+  EXPECT_EQ(stage, stageCount);
+  for (int text = 0; text < stageTextCount; ++text) {
+    int expected = text == 1 ? 28 : text == 12 ? 2 : 1;  // FullScreenVS; programs 9 and 12
+    EXPECT_EQ(uses[text], expected) << "text " << text;
+  }
+}
+
+TEST_F(ProgramTableTest, BuiltInTableBuildsInIndexOrderWhateverNamesTheDriverGives) {
+  std::vector<GLuint> driverOrder;
+  for (int i = 0; i < programCount; ++i) driverOrder.push_back(gl.glCreateProgram());
+  namesInHand = driverOrder;
+  gl.glCreateProgram = createProgramLastFirst;
+  currentAtEachFrame.clear();
+
+  int cursor = buildPrograms(recordCurrentProgram);
+
+  EXPECT_EQ(cursor, stageCount);
+  ASSERT_EQ(currentAtEachFrame.size(), static_cast<size_t>(programCount));
+  int first = 0;
+  for (int i = 0; i < programCount; ++i) {
+    SCOPED_TRACE(testing::Message() << "program " << i);
+    EXPECT_EQ(programHandle(i), driverOrder[programCount - 1 - i]);
+    // The loading frame after a program sees that program current.
+    EXPECT_EQ(static_cast<GLuint>(currentAtEachFrame[i]), programHandle(i));
+    std::vector<GLenum> expected;
+    for (int s = first; s < first + builtInStageCounts[i]; ++s) expected.push_back(builtInStageTable[s].type);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(attachedStageTypes(programHandle(i)), expected);
+    first += builtInStageCounts[i];
+  }
+  EXPECT_EQ(first, stageCount);
+  EXPECT_EQ(static_cast<GLuint>(currentProgram()), programHandle(programCount - 1));
+  EXPECT_EQ(engine().uniformLocations.count, static_cast<uint32_t>(programCount));
+}
+
+TEST_F(ProgramTableTest, ReflectionRecordsOnlyActiveLocatedUniforms) {
+  useStages(reflectedStages, 3, reflectedCounts, 2);
+  EXPECT_EQ(buildPrograms(nullptr), 3);
+
+  const DynArray<int>& compute = *engine().uniformLocations[0];
+  ASSERT_EQ(compute.count, 1u);
+  EXPECT_EQ(compute[0], 0);
+  EXPECT_TRUE(programHasUniform(0, 0));
+  EXPECT_FALSE(programHasUniform(0, 5));
+
+  std::vector<int> raster(engine().uniformLocations[1]->begin(), engine().uniformLocations[1]->end());
+  std::sort(raster.begin(), raster.end());
+  EXPECT_EQ(raster, (std::vector<int>{3, 10}));
+  EXPECT_FALSE(programHasUniform(1, 20));
+  EXPECT_FALSE(programHasUniform(1, 0));
+}
+
+TEST_F(ProgramTableTest, RebuildingKeepsListIForProgramI) {
+  useStages(reflectedStages, 3, reflectedCounts, 2);
+  buildPrograms(nullptr);
+  uint32_t lists = engine().uniformLocations.count;
+  buildPrograms(nullptr);
+  EXPECT_EQ(engine().uniformLocations.count, lists);
+  EXPECT_EQ(engine().uniformLocations[0]->count, 1u);
+  EXPECT_TRUE(programHasUniform(1, 3));
+}
+
+struct FailedBuild {
+  const char* name;
+  std::vector<ShaderStage> stages;
+  std::vector<int> counts;
+  const char* message;  // what standard error must show
+};
+
+const FailedBuild failedBuilds[] = {
+    {"fragment stage that does not compile",
+     {{GL_COMPUTE_SHADER, &texts[0]}, {GL_VERTEX_SHADER, fullScreenVS}, {GL_FRAGMENT_SHADER, &texts[2]}},
+     {1, 2},
+     "show: program 1: the fragment stage \\(table entry 2\\) does not compile:\n.*error"},
+    {"program that does not link",
+     {{GL_VERTEX_SHADER, fullScreenVS}, {GL_FRAGMENT_SHADER, &texts[3]}},
+     {2},
+     "show: program 0 \\(vertex, fragment stages\\) does not link:\n.*helper"},
+    {"counts that run past the stages",
+     {{GL_COMPUTE_SHADER, &texts[0]}, {GL_VERTEX_SHADER, fullScreenVS}, {GL_FRAGMENT_SHADER, &texts[1]}},
+     {1, 3},
+     "show: program 1: its 3 stages from stage 1 run past the 3 stages of the table"},
+};
+
+TEST_F(ProgramTableTest, FailedBuildStopsWithTheProgramTheStageAndTheLog) {
+  for (const FailedBuild& build : failedBuilds) {
+    SCOPED_TRACE(build.name);
+    useStages(build.stages.data(), static_cast<int>(build.stages.size()), build.counts.data(),
+              static_cast<int>(build.counts.size()));
+    EXPECT_EXIT(buildPrograms(nullptr), testing::ExitedWithCode(1), build.message);
+  }
+}
+
+TEST_F(ProgramTableTest, IndexOutsideTheTableStops) {
+  EXPECT_EXIT(useProgram(programCount), testing::ExitedWithCode(1),
+              "useProgram: program index 40 is outside the program table \\(0-39\\)");
+  EXPECT_EXIT(programHandle(-1), testing::ExitedWithCode(1), "programHandle: program index -1");
+}
+
+}  // namespace
