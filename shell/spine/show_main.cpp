@@ -1,5 +1,6 @@
 // show_main.cpp — start-up order, main loop and shutdown of the player.
 #include "shell/spine/show_main.h"
+#include "gpu/program_table.h"
 #include "platform/platform.h"
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
@@ -35,7 +36,8 @@ void showMain() {
   // step 9: startMusic (result ignored) — lands with the music player
   // step 10: createFonts — lands with the loading screen
   // step 11: loadingFrame — lands with the loading screen
-  // step 12: buildAllPrograms — lands with the program table
+  // step 12: the 40 programs, each followed by a loading frame and its uniform reflection.
+  buildAllPrograms();
   // step 13: startEngine — lands with the engine
   // step 14
   precomputeResources();
