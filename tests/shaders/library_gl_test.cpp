@@ -283,8 +283,9 @@ TEST(ShaderLibrary, RepeatPolarFoldsTheSeamCellToPositive) {
   }
   // Both sides of the seam land in the same cell when it is a cell's middle (even n).
   for (size_t c = 0; c + 1 < inputs.size(); ++c) {
-    if (polar[c].angle == M_PI - 1e-3 && static_cast<int>(polar[c].n) % 2 == 0)
+    if (polar[c].angle == M_PI - 1e-3 && static_cast<int>(polar[c].n) % 2 == 0) {
       EXPECT_EQ(results[c].f[0], results[c + 1].f[0]) << "n " << polar[c].n;
+    }
   }
   EXPECT_EQ(cells[4], (std::set<int>{-1, 0, 1, 2}));
   EXPECT_EQ(cells[5], (std::set<int>{-2, -1, 0, 1, 2}));

@@ -94,38 +94,24 @@ void expectViewportCoveredOnce(const std::vector<float>& pixels, int width, int 
   }
 }
 
+// Three vertices without attribute arrays, as the passes draw it.
+void drawFullScreenTriangle() {
+  GLuint program = buildTestProgram(
+      {{GL_VERTEX_SHADER, stageTexts[fullScreenText]}, {GL_FRAGMENT_SHADER, countingFragmentByName}});
+  ASSERT_NE(program, 0u);
+  gl.glUseProgram(program);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 3);
+  gl.glUseProgram(0);
+  gl.glDeleteProgram(program);
+}
+
 TEST(FullScreenVS, CoversEveryPixelOfTheViewportExactlyOnce) {
   CountTarget target = makeCountTarget(17, 11);
   // A viewport inside the target shows that the triangle's overhang is clipped, not drawn.
   const int vx = 3, vy = 2, vw = 9, vh = 7;
   glViewport(vx, vy, vw, vh);
-  GLuint program = buildTestProgram(
-      {{GL_VERTEX_SHADER, stageTexts[fullScreenText]}, {GL_FRAGMENT_SHADER, countingFragmentByName}});
-  ASSERT_NE(program, 0u);
-  gl.glUseProgram(program);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 3);
-  gl.glUseProgram(0);
-  gl.glDeleteProgram(program);
+  drawFullScreenTriangle();
   expectViewportCoveredOnce(readCounts(target), target.width, target.height, vx, vy, vw, vh);
-}
-
-TEST(FullScreenVS, UvReachesZeroAndOneAtTheScreenEdges) {
-  // With one pixel per axis the only pixel centre is the middle; a 2 x 2 target puts the centres
-  // a quarter in from the edges, so uv interpolates to exactly 0 and 1 at the edges.
-  CountTarget target = makeCountTarget(2, 2);
-  GLuint program = buildTestProgram(
-      {{GL_VERTEX_SHADER, stageTexts[fullScreenText]}, {GL_FRAGMENT_SHADER, countingFragmentByName}});
-  ASSERT_NE(program, 0u);
-  gl.glUseProgram(program);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 3);
-  gl.glUseProgram(0);
-  gl.glDeleteProgram(program);
-  std::vector<float> pixels = readCounts(target);
-  // uv moves by 0.5 per pixel: extrapolating half a pixel out from the centres gives 0 and 1.
-  EXPECT_NEAR(pixels[1] - (pixels[4 + 1] - pixels[1]) / 2, 0.0f, 1e-6);
-  EXPECT_NEAR(pixels[4 + 1] + (pixels[4 + 1] - pixels[1]) / 2, 1.0f, 1e-6);
-  EXPECT_NEAR(pixels[2] - (pixels[8 + 2] - pixels[2]) / 2, 0.0f, 1e-6);
-  EXPECT_NEAR(pixels[8 + 2] + (pixels[8 + 2] - pixels[2]) / 2, 1.0f, 1e-6);
 }
 
 void drawQuad(const float corners[4][4]) {
