@@ -31,7 +31,8 @@ endfunction()
 
 function(require_program value)
   if(NOT value MATCHES "^[0-9]+$" OR value GREATER_EQUAL program_count)
-    manifest_error("'${value}' is not a program index 0-${program_count}")
+    math(EXPR last_program "${program_count} - 1")
+    manifest_error("'${value}' is not a program index 0-${last_program}")
   endif()
 endfunction()
 

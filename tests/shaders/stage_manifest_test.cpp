@@ -1,0 +1,116 @@
+// stage_manifest_test.cpp — the stage-text packer turns the manifest into sources and stops on
+// a faulty manifest with the line and what is wrong.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct PackResult {
+  int exitCode;
+  std::string output;
+};
+
+// Packs manifest (written to a scratch folder) against the real shader sources.
+PackResult pack(const std::string& manifest, std::string* outputDir = nullptr) {
+  char directory[] = "/tmp/stage_manifest_test.XXXXXX";
+  if (!mkdtemp(directory)) return {-1, "no scratch folder"};
+  const std::string dir = directory;
+  std::ofstream(dir + "/manifest.txt") << manifest;
+  const std::string command = std::string(CMAKE_COMMAND) + " -DSOURCE_DIR=" + SHADER_SOURCE_DIR +
+                              " -DMANIFEST=" + dir + "/manifest.txt -DOUTPUT_DIR=" + dir + " -P " +
+                              STAGE_PACKER + " 2>&1";
+  PackResult result{-1, ""};
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+    int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  if (outputDir) {
+    *outputDir = dir;
+  } else {
+    std::remove((dir + "/manifest.txt").c_str());
+    std::remove((dir + "/stage_texts.cpp").c_str());
+    std::remove((dir + "/library_text.cpp").c_str());
+    rmdir(dir.c_str());
+  }
+  return result;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << "the manifest has no '" << from << "'";
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(StageManifest, TheRealManifestPacksIntoBothSources) {
+  std::string dir;
+  PackResult result = pack(readFile(STAGE_MANIFEST), &dir);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const std::string stageTexts = readFile(dir + "/stage_texts.cpp");
+  EXPECT_NE(stageTexts.find("const char* const stageTexts[stageTextCount]"), std::string::npos);
+  EXPECT_NE(stageTexts.find("const char text48[]"), std::string::npos);
+  EXPECT_NE(readFile(dir + "/library_text.cpp").find("libraryExtensionCount = 13;"), std::string::npos);
+  for (const char* file : {"manifest.txt", "stage_texts.cpp", "library_text.cpp"})
+    std::remove((dir + "/" + file).c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(StageManifest, AFaultyManifestStopsWithItsLineAndReason) {
+  const std::string manifest = readFile(STAGE_MANIFEST);
+  ASSERT_FALSE(manifest.empty());
+  struct Fault {
+    const char* from;
+    const char* to;
+    const char* message;
+  } faults[] = {
+      {"text   2  fragment", "text   2  fragmnt", "unknown stage 'fragmnt'"},
+      {"text  10  fragment  8        full     pending", "text  11  fragment  8        full     pending",
+       "text 11 is out of order: text 10 comes next"},
+      {"text   3  compute   2        full     pending",
+       "text   3  compute   2        full     nosuch.comp.glsl", "nosuch.comp.glsl does not exist"},
+      {"text   2  fragment  1        full     pending",
+       "text   2  fragment  1        full     quad.vert.glsl", "ends in .frag.glsl, not quad.vert.glsl"},
+      {"text   8  fragment  7        full", "text   8  fragment  40       full",
+       "'40' is not a program index 0-39"},
+      {"text   4  compute   3        full", "text   4  compute   3        most", "unknown library 'most'"},
+      {"ext_dist_box_cheap.glsl    2 4 5 6", "ext_dist_box_cheap.glsl    2 4 5 6 16",
+       "extension ext_dist_box_cheap.glsl is listed for program 16, which has no text with the full library"},
+      {"text  48  fragment  39       full     pending", "", "48 texts listed, the stage table uses 49"},
+      {"library  noise  lib_hash.glsl", "library  noise  lib_hash.glsl;", "';' is not allowed"},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.message);
+    PackResult result = pack(replaced(manifest, fault.from, fault.to));
+    EXPECT_NE(result.exitCode, 0);
+    // CMake wraps long messages; compare with the line breaks taken out.
+    std::string output;
+    for (size_t i = 0; i < result.output.size(); ++i) {
+      if (result.output[i] == '\n') {
+        while (i + 1 < result.output.size() && result.output[i + 1] == ' ') ++i;
+        output += ' ';
+      } else {
+        output += result.output[i];
+      }
+    }
+    EXPECT_NE(output.find(fault.message), std::string::npos) << result.output;
+    EXPECT_NE(output.find("manifest.txt"), std::string::npos) << result.output;
+  }
+}
+
+}  // namespace
