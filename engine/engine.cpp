@@ -56,6 +56,14 @@ const TextLayer* textLayer(int index) {
 
 int textLayerCount() { return static_cast<int>(engine().textLayers.count); }
 
+bool readStreamWord(StreamCursor& cursor, uint32_t& value) {
+  if (cursor.end - cursor.at < 4) return false;
+  value = static_cast<uint32_t>(cursor.at[0]) | static_cast<uint32_t>(cursor.at[1]) << 8 |
+          static_cast<uint32_t>(cursor.at[2]) << 16 | static_cast<uint32_t>(cursor.at[3]) << 24;
+  cursor.at += 4;
+  return true;
+}
+
 void addImageArray(ImageArray* array) { engine().imageArrays.push(array); }
 
 GLuint imageArrayTexture(int index) {

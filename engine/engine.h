@@ -62,6 +62,10 @@ struct StreamCursor {
   const uint8_t* end = nullptr;
 };
 
+// Reads the next 32-bit little-endian entry and advances past it; false, with the cursor
+// unchanged, when fewer than four bytes remain.
+bool readStreamWord(StreamCursor& cursor, uint32_t& value);
+
 // Decodes array number arrayIndex: one layer count and that many byte sizes from sizes, that
 // many pictures from png; advances both cursors past what it consumed.
 using ImageArrayLoader = void (*)(ImageArray* array, uint32_t arrayIndex, StreamCursor& sizes,

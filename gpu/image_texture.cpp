@@ -21,11 +21,9 @@
 namespace {
 
 uint32_t readSize(StreamCursor& sizes, uint32_t arrayIndex, const char* what) {
-  if (sizes.end - sizes.at < 4)
+  uint32_t value = 0;
+  if (!readStreamWord(sizes, value))
     fatalStop("image array %u: the image size table ends before its %s", arrayIndex, what);
-  uint32_t value = static_cast<uint32_t>(sizes.at[0]) | static_cast<uint32_t>(sizes.at[1]) << 8 |
-                   static_cast<uint32_t>(sizes.at[2]) << 16 | static_cast<uint32_t>(sizes.at[3]) << 24;
-  sizes.at += 4;
   return value;
 }
 

@@ -20,10 +20,8 @@ std::vector<ConsumedArray>& consumedArrays() {
 }
 
 uint32_t take32(StreamCursor& cursor) {
-  EXPECT_GE(cursor.end - cursor.at, 4);
-  uint32_t v = static_cast<uint32_t>(cursor.at[0]) | static_cast<uint32_t>(cursor.at[1]) << 8 |
-               static_cast<uint32_t>(cursor.at[2]) << 16 | static_cast<uint32_t>(cursor.at[3]) << 24;
-  cursor.at += 4;
+  uint32_t v = 0;
+  EXPECT_TRUE(readStreamWord(cursor, v));
   return v;
 }
 

@@ -47,14 +47,10 @@ class PlainNode : public Node {};
 
 void noPictures(ImageArray* array, uint32_t, StreamCursor& sizes, StreamCursor& png) {
   // Skips the pictures: the evaluation never looks at them.
-  uint32_t layers =
-      sizes.at[0] | sizes.at[1] << 8 | sizes.at[2] << 16 | static_cast<uint32_t>(sizes.at[3]) << 24;
-  sizes.at += 4;
+  uint32_t layers = 0, bytes = 0;
+  readStreamWord(sizes, layers);
   array->layerCount = static_cast<int32_t>(layers);
-  for (uint32_t l = 0; l < layers; ++l) {
-    png.at += sizes.at[0] | sizes.at[1] << 8 | sizes.at[2] << 16 | static_cast<uint32_t>(sizes.at[3]) << 24;
-    sizes.at += 4;
-  }
+  for (uint32_t l = 0; l < layers && readStreamWord(sizes, bytes); ++l) png.at += bytes;
 }
 
 void loadBuiltinShow() {
