@@ -9,25 +9,11 @@
 
 namespace {
 
-GLenum shaderType(StageKind kind) {
-  switch (kind) {
-    case StageKind::compute:
-      return GL_COMPUTE_SHADER;
-    case StageKind::vertex:
-      return GL_VERTEX_SHADER;
-    case StageKind::geometry:
-      return GL_GEOMETRY_SHADER;
-    case StageKind::fragment:
-      return GL_FRAGMENT_SHADER;
-  }
-  return GL_NONE;
-}
-
 TEST(StageTextsOnDriver, EveryTextCompilesAsItsStage) {
   createTestGlContext();
   for (int t = 0; t < stageTextCount; ++t) {
     SCOPED_TRACE(testing::Message() << "text " << t << " (" << stageTextBodies[t] << ")");
-    GLuint shader = gl.glCreateShader(shaderType(stageTextKinds[t]));
+    GLuint shader = gl.glCreateShader(stageShaderType(stageTextKinds[t]));
     gl.glShaderSource(shader, 1, &stageTexts[t], nullptr);
     gl.glCompileShader(shader);
     GLint status = GL_FALSE;
