@@ -103,6 +103,34 @@ bool platformSetSwapInterval(int interval);
 // Null when the name is unknown to the current context.
 void* platformGetProcAddress(const char* name);
 
+// ---- Outline fonts -------------------------------------------------------------------------
+// A system font turned into OpenGL display lists, one per character code, in the current GL
+// context. Glyphs are in em units (one em = 1.0, baseline at y = 0, y up); each list draws its
+// glyph at the pen position and then moves the pen on by the glyph's advance.
+
+constexpr int platformFontWeightHeavy = 900;  // weights run 100 (thin) to 900 (heavy)
+
+enum PlatformFontFormat : uint32_t {
+  platformFontPolygons = 0,  // filled: triangles of the glyph's area, holes left open
+  platformFontLines,         // the glyph's contours as closed line loops
+};
+
+// One glyph's measurements, in em units.
+struct PlatformGlyphMetrics {
+  float blackBoxX, blackBoxY;  // size of the smallest box around the outline
+  float originX, originY;      // its upper-left corner relative to the pen
+  float cellIncX, cellIncY;    // the advance: how far the pen moves
+};
+
+// Resolves the installed font nearest to faceName at weight (any outline font stands in for a
+// face that is not installed) and compiles character codes first .. first + count - 1 into
+// lists listBase + first ...; metrics gets count entries. Character codes are Windows-1252.
+// False when no outline font could be found or read, or a glyph could not be compiled; the
+// reason is written to error (always zero-terminated).
+bool platformUseFontOutlines(const char* faceName, int weight, uint32_t first, uint32_t count, uint32_t listBase,
+                             PlatformFontFormat format, PlatformGlyphMetrics* metrics, char* error,
+                             size_t errorBytes);
+
 // ---- Audio output ------------------------------------------------------------------------
 // A wave-out style device: 44100 Hz, signed 16-bit interleaved samples. Queued buffers point
 // into memory the caller keeps alive; the device plays them in order and reports each one
