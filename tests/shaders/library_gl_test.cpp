@@ -336,6 +336,123 @@ TEST(ShaderLibrary, IsBadFlagsInfinityAndNanPerComponent) {
   }
 }
 
+// Known values of the other distance functions and domain operators, worked out from their
+// geometry. Case k of the snippet below evaluates one function of p into outF.
+TEST(ShaderLibrary, DistancesAndDomainOperatorsGiveTheirGeometricValues) {
+  const float root3 = std::sqrt(3.0f);
+  const float phi = std::sqrt(5.0f) * 0.5f + 0.5f;
+  const float dodecahedronFace = 1.5f / std::sqrt(phi * phi + 1);  // along direction 13, 0.5 outside
+  struct KnownCase {
+    int function;
+    float x, y, z;
+    float expected[3];  // outF.x, then outF.y and outF.z where the function moves a point
+    const char* what;
+  } cases[] = {
+      {0, 2, 0, 0, {1}, "distBox beside a face"},
+      {0, 2, 3, 0, {std::sqrt(2.0f)}, "distBox beside an edge"},
+      {0, 0, 0, 0, {-1}, "distBox at the centre"},
+      {1, 2, 3, 0, {1}, "distBoxCheap beside an edge takes the largest component"},
+      {2, 0, 3, 0, {1}, "distBox2 beside a side"},
+      {2, 0.5f, 0.5f, 0, {-0.5f}, "distBox2 inside"},
+      {3, 3, 0, 0, {2}, "distCylinderY beside the side"},
+      {3, 0, 5, 0, {3}, "distCylinderY above the cap"},
+      {4, 2, 0, 0, {1.5f}, "distCapsuleY beside the side"},
+      {4, 0, 3, 0, {1.5f}, "distCapsuleY above the round end"},
+      {4, 0, 1.5f, 0, {0}, "distCapsuleY on the tip"},
+      {5, 0, 0, 2, {1}, "distHexPrism beside a face"},
+      {5, 0, 1, 0, {0.5f}, "distHexPrism above the cap"},
+      {6, root3, 0, 0, {0}, "distOctahedron on a vertex"},
+      {6, 0, 0, 0, {-1}, "distOctahedron at the centre"},
+      {7, 2 / root3, 2 / root3, 2 / root3, {std::sqrt(4 + 3 * 4 / 9.0f) - 1}, "rounded octahedron, e = 2"},
+      {8, 0, dodecahedronFace * phi, dodecahedronFace, {0.5f}, "distDodecahedron off a face"},
+      {9, 0, 0, 0, {-1}, "distIcosahedron at the centre"},
+      {10, 2, 0, 0, {1}, "distTruncOctahedron beside a square face"},
+      {11, 2.6f, 0, 0, {1, 0.6f}, "repeat1 cell and position"},
+      {11, -1.2f, 0, 0, {-1, 0.8f}, "repeat1 below zero"},
+      {12, 7.2f, 0, 0, {1, 5.2f}, "repeat1Clamped beyond the last cell"},
+      {12, -9.0f, 0, 0, {-1, -7.0f}, "repeat1Clamped before the first cell"},
+      {13, -3, 1, 0, {-1, 2, 0}, "mirrorOctant keeps the sign it folded away"},
+      {13, 1, -4, 0, {1, 3, 0}, "mirrorOctant folds across the diagonal"},
+      {14, -0.1f, -0.2f, 0, {0}, "intersectRound inside both"},
+      {15, -0.1f, 0.2f, 0, {0.2f * 0.70710678f}, "subtractChamfer"},
+      {16, 1, 1, 1, {1}, "luminance of white"},
+      {16, -1, 0, 0, {0}, "luminance never negative"},
+      {17, 0, 0, 0, {1}, "signNonZero of zero"},
+      {17, -2, 0, 0, {-1}, "signNonZero below zero"},
+      {18, 1, 0, 0, {0, 0.70710678f, -0.70710678f}, "rotate45"},
+      {19, 1, 0, 0, {0, 0, -1}, "ROTATE a quarter turn"},
+  };
+  std::vector<HarnessCase> inputs;
+  for (const KnownCase& c : cases) {
+    HarnessCase input = floats(c.x, c.y, c.z);
+    input.i[0] = c.function;
+    inputs.push_back(input);
+  }
+  std::vector<HarnessCase> results = runLibrary(
+      "vec2 v = p.xy;\n"
+      "float x = p.x;\n"
+      "switch (n.x) {\n"
+      "  case 0: outF.x = distBox(p.xyz, vec3(1.0, 2.0, 3.0)); break;\n"
+      "  case 1: outF.x = distBoxCheap(p.xyz, vec3(1.0, 2.0, 3.0)); break;\n"
+      "  case 2: outF.x = distBox2(p.xy, vec2(1.0, 2.0)); break;\n"
+      "  case 3: outF.x = distCylinderY(p.xyz, 1.0, 2.0); break;\n"
+      "  case 4: outF.x = distCapsuleY(p.xyz, 0.5, 1.0); break;\n"
+      "  case 5: outF.x = distHexPrism(p.xyz, vec2(1.0, 0.5)); break;\n"
+      "  case 6: outF.x = distOctahedron(p.xyz, 1.0); break;\n"
+      "  case 7: outF.x = distOctahedron(p.xyz, 1.0, 2.0); break;\n"
+      "  case 8: outF.x = distDodecahedron(p.xyz, 1.0); break;\n"
+      "  case 9: outF.x = distIcosahedron(p.xyz, 1.0); break;\n"
+      "  case 10: outF.x = distTruncOctahedron(p.xyz, 1.0); break;\n"
+      "  case 11: outF.x = repeat1(x, 2.0); outF.y = x; break;\n"
+      "  case 12: outF.x = repeat1Clamped(x, 2.0, -1.0, 1.0); outF.y = x; break;\n"
+      "  case 13: outF.x = mirrorOctant(v, vec2(1.0)).x; outF.yz = v; break;\n"
+      "  case 14: outF.x = intersectRound(p.x, p.y, 0.5); break;\n"
+      "  case 15: outF.x = subtractChamfer(p.x, p.y, 0.5); break;\n"
+      "  case 16: outF.x = luminance(p.xyz); break;\n"
+      "  case 17: outF.x = signNonZero(p.x); break;\n"
+      "  case 18: rotate45(v); outF.yz = v; break;\n"
+      "  case 19: ROTATE(v, PI * 0.5); outF.yz = v; break;\n"
+      "}",
+      inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    SCOPED_TRACE(cases[c].what);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(results[c].f[k], cases[c].expected[k], 1e-5) << "component " << k;
+  }
+}
+
+// The blends only add material near both surfaces: outside the width they are plain min (or
+// plain subtraction), inside they never exceed it.
+TEST(ShaderLibrary, StairsAndColumnsBlendOnlyWithinTheirWidth) {
+  const float pairs[][2] = {{0.3f, 5.0f}, {5.0f, 0.3f},  {2.0f, 3.0f},
+                            {0.1f, 0.1f}, {0.2f, 0.05f}, {-0.1f, 0.3f}};
+  std::vector<HarnessCase> inputs;
+  for (const auto& pair : pairs) inputs.push_back(floats(pair[0], pair[1]));
+  std::vector<HarnessCase> results = runLibrary(
+      "outF.x = unionStairs(p.x, p.y, 0.5, 4.0);\n"
+      "outF.y = unionColumns(p.x, p.y, 0.5, 3.0);\n"
+      "outF.z = subtractColumns(-p.x, p.y, 0.5, 3.0);",
+      inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    const float a = pairs[c][0], b = pairs[c][1];
+    SCOPED_TRACE(testing::Message() << a << ", " << b);
+    const bool outside = a >= 0.5f || b >= 0.5f;
+    for (int k = 0; k < 3; ++k) {
+      // subtractColumns(-a, b) is the mirror image of a union of a and b.
+      const float blended = k == 2 ? -results[c].f[k] : results[c].f[k];
+      if (outside) {
+        EXPECT_NEAR(blended, std::fmin(a, b), 1e-6) << "operator " << k;
+      } else {
+        EXPECT_LE(blended, std::fmin(a, b) + 1e-6f) << "operator " << k;
+      }
+    }
+  }
+  // Well inside the width the blends do cut in.
+  EXPECT_LT(results[3].f[0], 0.0f);
+  EXPECT_LT(results[3].f[1], 0.0f);
+}
+
 TEST(ShaderLibrary, DistSegmentWithMeetingEndsIsThePointDistance) {
   std::vector<HarnessCase> inputs = {floats(4, 6, 3), floats(1, 2, 3), floats(0, 3, 3)};
   std::vector<HarnessCase> results = runLibrary(
