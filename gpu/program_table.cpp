@@ -167,10 +167,11 @@ void buildProgram(int i, int& cursor) {
   GLint status = GL_FALSE;
   char* log = readStatusAndLog(program, GL_LINK_STATUS, gl.glGetProgramiv, gl.glGetProgramInfoLog, &status);
   if (status != GL_TRUE) {
+    int first = end - programTable.stageCounts[i];
     int length = std::snprintf(what, sizeof what, "show: program %d (", i);
-    for (int s = end - programTable.stageCounts[i]; s < end; ++s) {
-      length += std::snprintf(what + length, sizeof what - length, "%s%s",
-                              s == end - programTable.stageCounts[i] ? "" : ", ",
+    // The margin keeps room for the closing words however many stages a table gives a program.
+    for (int s = first; s < end && length < static_cast<int>(sizeof what) - 64; ++s) {
+      length += std::snprintf(what + length, sizeof what - length, "%s%s", s == first ? "" : ", ",
                               stageTypeName(programTable.stageTable[s].type));
     }
     std::snprintf(what + length, sizeof what - length, " stages) does not link:\n");
