@@ -15,14 +15,19 @@ struct ShowError : std::runtime_error {
 
 enum : uint16_t { nodeTypeEnd = 0, nodeTypeRayMarch = 1, nodeTypeComputeMesh = 2, nodeTypeCount = 3 };
 enum : uint16_t { blendReplaceMode = 0, blendAddMode = 1, blendMultiplyMode = 2 };
-enum : uint16_t { interpolationStepKind = 0, interpolationLinearKind = 1, interpolationCatmullRomKind = 2,
-                  interpolationCosineKind = 3, interpolationHermiteKind = 4 };
+enum : uint16_t {
+  interpolationStepKind = 0,
+  interpolationLinearKind = 1,
+  interpolationCatmullRomKind = 2,
+  interpolationCosineKind = 3,
+  interpolationHermiteKind = 4
+};
 
 constexpr uint32_t maxParameterComponents = 16;
 
 struct ShowKey {
-  float time = 0.0f;  // clip-local beats
-  uint16_t flags = 0;  // Hermite smoothing flags; only stored for Hermite clips
+  float time = 0.0f;          // clip-local beats
+  uint16_t flags = 0;         // Hermite smoothing flags; only stored for Hermite clips
   std::vector<float> values;  // one per component of the track's parameter
   int line = 0;               // source line, 0 when the key came from streams
 };
@@ -56,7 +61,7 @@ struct ShowParameter {
 };
 
 struct ShowImageArray {
-  std::vector<std::string> files;  // as written in the text, one per layer
+  std::vector<std::string> files;            // as written in the text, one per layer
   std::vector<std::vector<uint8_t>> layers;  // the PNG files' bytes
   int line = 0;
 };
@@ -64,7 +69,7 @@ struct ShowImageArray {
 struct ShowModel {
   std::string sourceName;  // for messages
   std::vector<ShowParameter> parameters;
-  uint32_t nodeCount = 0;        // clips 0 .. nodeCount - 1 are the nodes' own clips
+  uint32_t nodeCount = 0;       // clips 0 .. nodeCount - 1 are the nodes' own clips
   std::vector<ShowClip> clips;  // nodes first, then the standalone clips
   std::vector<ShowImageArray> imageArrays;
 };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/showc/float_text.h"
+
 namespace {
 
 void put16(std::vector<uint8_t>& out, uint32_t value) {
@@ -34,8 +36,13 @@ void putCount(const ShowModel& model, std::vector<uint8_t>& out, size_t count, i
 // Emits the delta that makes the loader's float running sum land exactly on target.
 float deltaTo(const ShowModel& model, float from, float target, int line, const char* what) {
   float delta;
-  if (!reachingDelta(from, target, delta))
-    fail(model, line, std::string(what) + " cannot be reached exactly by single-precision steps");
+  if (!reachingDelta(from, target, delta)) {
+    float nearest = from + (target - from);
+    fail(model, line,
+         std::string(what) + " " + floatText(target) +
+             " cannot be reached exactly in single precision from " + floatText(from) +
+             "; the nearest value that can is " + floatText(nearest));
+  }
   return delta;
 }
 
@@ -85,7 +92,8 @@ ShowStreams writeShowStreams(const ShowModel& model) {
       for (const ShowKey& k : t.keys) put16(s.records, k.flags);
   }
   putCount(model, s.records, model.imageArrays.size(), 1, "image arrays");
-  for (uint32_t i = 0; i < model.nodeCount; ++i) putCount(model, s.records, clips[i].links.size(), clips[i].line, "links");
+  for (uint32_t i = 0; i < model.nodeCount; ++i)
+    putCount(model, s.records, clips[i].links.size(), clips[i].line, "links");
   for (uint32_t i = 0; i < model.nodeCount; ++i)
     for (const ShowLink& l : clips[i].links) put16(s.records, l.kind);
   for (uint32_t i = 0; i < model.nodeCount; ++i)
@@ -114,7 +122,8 @@ ShowStreams writeShowStreams(const ShowModel& model) {
 
   for (const ShowImageArray& a : model.imageArrays) {
     put32(s.imageSizes, static_cast<uint32_t>(a.layers.size()));
-    for (const std::vector<uint8_t>& layer : a.layers) put32(s.imageSizes, static_cast<uint32_t>(layer.size()));
+    for (const std::vector<uint8_t>& layer : a.layers)
+      put32(s.imageSizes, static_cast<uint32_t>(layer.size()));
   }
   for (const ShowImageArray& a : model.imageArrays)
     for (const std::vector<uint8_t>& layer : a.layers) s.png.insert(s.png.end(), layer.begin(), layer.end());

@@ -51,7 +51,8 @@ struct Reader {
     unsigned long long value = std::strtoull(text.c_str(), &end, 10);
     if (text.empty() || text[0] == '-' || text[0] == '+' || *end != '\0' || errno == ERANGE)
       fail(std::string(what) + " must be a whole number, found '" + text + "'");
-    if (value > max) fail(std::string(what) + " " + text + " is above the largest allowed, " + std::to_string(max));
+    if (value > max)
+      fail(std::string(what) + " " + text + " is above the largest allowed, " + std::to_string(max));
     return static_cast<uint32_t>(value);
   }
 
@@ -61,7 +62,8 @@ struct Reader {
     char* end = nullptr;
     float value = std::strtof(text.c_str(), &end);
     if (text.empty() || *end != '\0') fail(std::string(what) + " must be a number, found '" + text + "'");
-    if (!std::isfinite(value)) fail(std::string(what) + " '" + text + "' is not a finite single-precision number");
+    if (!std::isfinite(value))
+      fail(std::string(what) + " '" + text + "' is not a finite single-precision number");
     return value;
   }
 
@@ -167,7 +169,8 @@ struct Reader {
 
   void readLink() {
     if (!clip) fail("'link' belongs to a node");
-    if (clipsStarted) fail("links belong to nodes; clip " + std::to_string(model.clips.size() - 1) + " is standalone");
+    if (clipsStarted)
+      fail("links belong to nodes; clip " + std::to_string(model.clips.size() - 1) + " is standalone");
     if (!clip->tracks.empty()) fail("a node's links come before its tracks");
     ShowLink link;
     link.kind = code("link kind", linkKindWord, 65535);
@@ -186,7 +189,8 @@ struct Reader {
       --next;
       t.parameter = integer("the parameter index", 65535);
       if (t.parameter >= model.parameters.size())
-        fail("parameter " + text + " does not exist (there are " + std::to_string(model.parameters.size()) + ")");
+        fail("parameter " + text + " does not exist (there are " + std::to_string(model.parameters.size()) +
+             ")");
     } else {
       auto found = parameterNames.find(text);
       if (found == parameterNames.end()) fail("no parameter is named '" + text + "'");
@@ -220,8 +224,8 @@ struct Reader {
     size_t count = p.defaults.size();
     while (more()) k.values.push_back(number("a key value"));
     if (k.values.size() != count)
-      fail("the key has " + std::to_string(k.values.size()) + " values; " + describeParameter(track->parameter) +
-           " has " + std::to_string(count) + " components");
+      fail("the key has " + std::to_string(k.values.size()) + " values; " +
+           describeParameter(track->parameter) + " has " + std::to_string(count) + " components");
     track->keys.push_back(std::move(k));
   }
 
@@ -258,14 +262,22 @@ struct Reader {
     for (std::string w; in >> w;) words.push_back(w);
     if (words.empty()) return;
     std::string keyword = word("a keyword");
-    if (keyword == "param") readParameter();
-    else if (keyword == "node") readNode();
-    else if (keyword == "clip") readClip();
-    else if (keyword == "link") readLink();
-    else if (keyword == "track") readTrack();
-    else if (keyword == "key") readKey();
-    else if (keyword == "images") readImages();
-    else fail("unknown keyword '" + keyword + "' (param, node, clip, link, track, key, images)");
+    if (keyword == "param")
+      readParameter();
+    else if (keyword == "node")
+      readNode();
+    else if (keyword == "clip")
+      readClip();
+    else if (keyword == "link")
+      readLink();
+    else if (keyword == "track")
+      readTrack();
+    else if (keyword == "key")
+      readKey();
+    else if (keyword == "images")
+      readImages();
+    else
+      fail("unknown keyword '" + keyword + "' (param, node, clip, link, track, key, images)");
   }
 };
 

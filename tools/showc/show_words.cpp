@@ -4,38 +4,52 @@
 
 const char* nodeTypeWord(uint16_t type) {
   switch (type) {
-    case nodeTypeEnd: return "end";
-    case nodeTypeRayMarch: return "raymarch";
-    case nodeTypeComputeMesh: return "computemesh";
+    case nodeTypeEnd:
+      return "end";
+    case nodeTypeRayMarch:
+      return "raymarch";
+    case nodeTypeComputeMesh:
+      return "computemesh";
   }
   return nullptr;
 }
 
 const char* blendWord(uint16_t mode) {
   switch (mode) {
-    case blendReplaceMode: return "replace";
-    case blendAddMode: return "add";
-    case blendMultiplyMode: return "multiply";
+    case blendReplaceMode:
+      return "replace";
+    case blendAddMode:
+      return "add";
+    case blendMultiplyMode:
+      return "multiply";
   }
   return nullptr;
 }
 
 const char* interpolationWord(uint16_t kind) {
   switch (kind) {
-    case interpolationStepKind: return "step";
-    case interpolationLinearKind: return "linear";
-    case interpolationCatmullRomKind: return "catmullrom";
-    case interpolationCosineKind: return "cosine";
-    case interpolationHermiteKind: return "hermite";
+    case interpolationStepKind:
+      return "step";
+    case interpolationLinearKind:
+      return "linear";
+    case interpolationCatmullRomKind:
+      return "catmullrom";
+    case interpolationCosineKind:
+      return "cosine";
+    case interpolationHermiteKind:
+      return "hermite";
   }
   return nullptr;
 }
 
 const char* linkKindWord(uint16_t kind) {
   switch (kind) {
-    case 1: return "probe";
-    case 3: return "program";
-    case 4: return "particles";
+    case 1:
+      return "probe";
+    case 3:
+      return "program";
+    case 4:
+      return "particles";
   }
   return nullptr;
 }

@@ -16,10 +16,12 @@ struct Cursor {
 
   uint32_t next(const char* field, size_t index) {
     if (at >= count())
-      throw ShowError("the " + std::string(stream) + " ends at entry " + std::to_string(at) + ", inside the " +
-                      field + " (entry " + std::to_string(index) + " of that field is missing)");
+      throw ShowError("the " + std::string(stream) + " ends at entry " + std::to_string(at) +
+                      ", inside the " + field + " (entry " + std::to_string(index) +
+                      " of that field is missing)");
     uint32_t value = 0;
-    for (size_t i = 0; i < entrySize; ++i) value |= static_cast<uint32_t>(bytes[at * entrySize + i]) << (8 * i);
+    for (size_t i = 0; i < entrySize; ++i)
+      value |= static_cast<uint32_t>(bytes[at * entrySize + i]) << (8 * i);
     ++at;
     return value;
   }
@@ -60,8 +62,8 @@ ShowModel readShowStreams(const ShowStreams& s) {
   uint32_t clipCount = records.next("clip count", 0);
   uint32_t parameterCount = records.next("parameter count", 0);
   if (nodeCount > clipCount)
-    throw ShowError("the record stream's node count " + std::to_string(nodeCount) + " is above its clip count " +
-                    std::to_string(clipCount) + "; every node has a clip");
+    throw ShowError("the record stream's node count " + std::to_string(nodeCount) +
+                    " is above its clip count " + std::to_string(clipCount) + "; every node has a clip");
   model.nodeCount = nodeCount;
   model.clips.resize(clipCount);
   model.parameters.resize(parameterCount);
@@ -79,7 +81,8 @@ ShowModel readShowStreams(const ShowStreams& s) {
                       std::to_string(count) + "; it must be 1 to 16");
     model.parameters[m].defaults.resize(count);
   }
-  for (uint32_t i = 0; i < clipCount; ++i) model.clips[i].blendMode = static_cast<uint16_t>(records.next("blend modes", i));
+  for (uint32_t i = 0; i < clipCount; ++i)
+    model.clips[i].blendMode = static_cast<uint16_t>(records.next("blend modes", i));
   for (uint32_t i = 0; i < clipCount; ++i)
     model.clips[i].interpolation = static_cast<uint16_t>(records.next("interpolation kinds", i));
   // Counts are checked against what the streams can hold before anything is sized by them.
@@ -97,7 +100,8 @@ ShowModel readShowStreams(const ShowStreams& s) {
       t.parameter = records.next("track parameters", trackIndex);
       if (t.parameter >= parameterCount)
         throw ShowError("the record stream's track parameter " + std::to_string(trackIndex) + " is " +
-                        std::to_string(t.parameter) + "; there are " + std::to_string(parameterCount) + " parameters");
+                        std::to_string(t.parameter) + "; there are " + std::to_string(parameterCount) +
+                        " parameters");
       ++trackIndex;
     }
   trackIndex = 0;
@@ -108,8 +112,9 @@ ShowModel readShowStreams(const ShowStreams& s) {
       keyTotal += keys;
       if (keyTotal > values.count())
         throw ShowError("the record stream's key count of track " + std::to_string(trackIndex) +
-                        " brings the keys to " + std::to_string(keyTotal) + ", more than the value stream's " +
-                        std::to_string(values.count()) + " entries can time");
+                        " brings the keys to " + std::to_string(keyTotal) +
+                        ", more than the value stream's " + std::to_string(values.count()) +
+                        " entries can time");
       t.keys.resize(keys);
       ++trackIndex;
     }
@@ -119,7 +124,8 @@ ShowModel readShowStreams(const ShowStreams& s) {
     running = running + values.nextFloat("clip start deltas", i);
     model.clips[i].start = running;
   }
-  for (uint32_t i = 0; i < clipCount; ++i) model.clips[i].end = model.clips[i].start + values.nextFloat("clip lengths", i);
+  for (uint32_t i = 0; i < clipCount; ++i)
+    model.clips[i].end = model.clips[i].start + values.nextFloat("clip lengths", i);
   size_t keyIndex = 0;
   for (ShowClip& c : model.clips)
     for (ShowTrack& t : c.tracks) {
@@ -140,7 +146,8 @@ ShowModel readShowStreams(const ShowStreams& s) {
   for (ShowClip& c : model.clips) {
     if (c.interpolation != interpolationHermiteKind) continue;
     for (ShowTrack& t : c.tracks)
-      for (ShowKey& k : t.keys) k.flags = static_cast<uint16_t>(records.next("key flags", flagIndex++) & 0xff);
+      for (ShowKey& k : t.keys)
+        k.flags = static_cast<uint16_t>(records.next("key flags", flagIndex++) & 0xff);
   }
   size_t defaultIndex = 0;
   for (ShowParameter& p : model.parameters)
@@ -153,14 +160,14 @@ ShowModel readShowStreams(const ShowStreams& s) {
     ShowImageArray array;
     uint32_t layers = sizes.next("layer counts", a);
     if (layers > sizes.count())
-      throw ShowError("the image size table gives image array " + std::to_string(a) + " " + std::to_string(layers) +
-                      " layers, more than the table has entries");
+      throw ShowError("the image size table gives image array " + std::to_string(a) + " " +
+                      std::to_string(layers) + " layers, more than the table has entries");
     for (uint32_t l = 0; l < layers; ++l) {
       uint32_t size = sizes.next("layer byte sizes", l);
       if (size > s.png.size() - pngAt)
         throw ShowError("the PNG stream ends inside layer " + std::to_string(l) + " of image array " +
-                        std::to_string(a) + " (" + std::to_string(size) + " bytes from byte " + std::to_string(pngAt) +
-                        ", the stream has " + std::to_string(s.png.size()) + ")");
+                        std::to_string(a) + " (" + std::to_string(size) + " bytes from byte " +
+                        std::to_string(pngAt) + ", the stream has " + std::to_string(s.png.size()) + ")");
       array.layers.emplace_back(s.png.begin() + static_cast<std::ptrdiff_t>(pngAt),
                                 s.png.begin() + static_cast<std::ptrdiff_t>(pngAt + size));
       pngAt += size;
@@ -177,11 +184,13 @@ ShowModel readShowStreams(const ShowStreams& s) {
   size_t linkIndex = 0;
   for (uint32_t n = 0; n < nodeCount; ++n) {
     model.clips[n].links.resize(linkCounts[n]);
-    for (ShowLink& l : model.clips[n].links) l.kind = static_cast<uint16_t>(records.next("link kinds", linkIndex++));
+    for (ShowLink& l : model.clips[n].links)
+      l.kind = static_cast<uint16_t>(records.next("link kinds", linkIndex++));
   }
   linkIndex = 0;
   for (uint32_t n = 0; n < nodeCount; ++n)
-    for (ShowLink& l : model.clips[n].links) l.value = static_cast<uint16_t>(records.next("link values", linkIndex++));
+    for (ShowLink& l : model.clips[n].links)
+      l.value = static_cast<uint16_t>(records.next("link values", linkIndex++));
   records.expectEnd("link values");
   return model;
 }

@@ -2,14 +2,14 @@
 // links, clips with their tracks and keys, image arrays.
 #include "tools/showdump/show_text_writer.h"
 
+#include "tools/showc/float_text.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::string codeText(uint16_t code, const char* (*wordFor)(uint16_t)) {
   const char* word = wordFor(code);
@@ -26,24 +26,6 @@ std::string parameterRef(const ShowModel& model, uint32_t index) {
 }
 
 }  // namespace
-
-std::string floatText(float value) {
-  char text[64];
-  // Plain decimals read best; exponents only for magnitudes where they are shorter.
-  if (std::fabs(value) >= 1e-4f && std::fabs(value) < 1e9f) {
-    for (int digits = 0; digits <= 12; ++digits) {
-      std::snprintf(text, sizeof text, "%.*f", digits, static_cast<double>(value));
-      if (sameBits(std::strtof(text, nullptr), value)) return text;
-    }
-  }
-  if (value == 0.0f) return std::signbit(value) ? "-0" : "0";
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-    if (sameBits(std::strtof(text, nullptr), value)) return text;
-  }
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-  return text;
-}
 
 std::string imageFileName(size_t array, size_t layer) {
   return "image_" + std::to_string(array) + "_" + std::to_string(layer) + ".png";
@@ -67,7 +49,8 @@ std::string writeShowText(const ShowModel& model) {
     line += " " + std::to_string(p.defaults.size()) + " =";
     appendValues(line, p.defaults);
     size_t n = p.defaults.size();
-    line += "  # slot" + (n == 1 ? " " + std::to_string(slot) : "s " + std::to_string(slot) + "-" + std::to_string(slot + n - 1));
+    line += "  # slot" + (n == 1 ? " " + std::to_string(slot)
+                                 : "s " + std::to_string(slot) + "-" + std::to_string(slot + n - 1));
     out += line + "\n";
     slot += static_cast<uint32_t>(n);
   }
@@ -83,7 +66,8 @@ std::string writeShowText(const ShowModel& model) {
     if (node) out += codeText(c.nodeType, nodeTypeWord) + " ";
     out += floatText(c.start) + " " + floatText(c.end) + " " + codeText(c.blendMode, blendWord) + " " +
            codeText(c.interpolation, interpolationWord) + "\n";
-    for (const ShowLink& l : c.links) out += "  link " + codeText(l.kind, linkKindWord) + " " + std::to_string(l.value) + "\n";
+    for (const ShowLink& l : c.links)
+      out += "  link " + codeText(l.kind, linkKindWord) + " " + std::to_string(l.value) + "\n";
     bool hermite = c.interpolation == interpolationHermiteKind;
     for (const ShowTrack& t : c.tracks) {
       out += "  track " + parameterRef(model, t.parameter) + "\n";
@@ -97,7 +81,8 @@ std::string writeShowText(const ShowModel& model) {
     }
   }
 
-  if (!model.imageArrays.empty()) out += "\n# Image arrays (" + std::to_string(model.imageArrays.size()) + ")\n";
+  if (!model.imageArrays.empty())
+    out += "\n# Image arrays (" + std::to_string(model.imageArrays.size()) + ")\n";
   for (size_t a = 0; a < model.imageArrays.size(); ++a) {
     const ShowImageArray& array = model.imageArrays[a];
     out += "images " + std::to_string(a) + " =";

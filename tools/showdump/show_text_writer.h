@@ -6,9 +6,6 @@
 
 #include "tools/showc/show_model.h"
 
-// The shortest decimal text that reads back as exactly this float (sign of zero included).
-std::string floatText(float value);
-
 // The image arrays are named by their files when the model has them, else by
 // imageFileName(array, layer); the caller writes the PNG bytes under those names.
 std::string writeShowText(const ShowModel& model);

@@ -32,17 +32,22 @@ Card parseCard(const std::string& text, const std::string& sourceName) {
         fail("'@" + word + "' needs a number from " + std::to_string(low) + " to " + std::to_string(high));
       return value;
     };
-    if (word == "size") style.size = number(4.0f, 400.0f);
-    else if (word == "bold") style.bold = true;
-    else if (word == "regular") style.bold = false;
+    if (word == "size")
+      style.size = number(4.0f, 400.0f);
+    else if (word == "bold")
+      style.bold = true;
+    else if (word == "regular")
+      style.bold = false;
     else if (word == "colour")
       for (float& c : style.colour) c = number(0.0f, 1.0f);
     else if (word == "gap") {
       float gap = number(0.0f, 720.0f);
       if (card.lines.empty()) fail("'@gap' comes after a line");
       card.lines.back().gapAfter += gap;
-    } else if (word == "place") card.place = number(0.0f, 1.0f);
-    else fail("unknown style '@" + word + "' (size, bold, regular, colour, gap, place)");
+    } else if (word == "place")
+      card.place = number(0.0f, 1.0f);
+    else
+      fail("unknown style '@" + word + "' (size, bold, regular, colour, gap, place)");
     std::string extra;
     if (words >> extra) fail("unexpected '" + extra + "' after '@" + word + "'");
   }

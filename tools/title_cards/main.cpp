@@ -25,7 +25,8 @@ constexpr int cardWidth = 1280;
 constexpr int cardHeight = 720;
 
 std::string findFont(bool bold) {
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(bold ? "Liberation Sans:bold" : "Liberation Sans"));
+  FcPattern* pattern =
+      FcNameParse(reinterpret_cast<const FcChar8*>(bold ? "Liberation Sans:bold" : "Liberation Sans"));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result;
@@ -33,7 +34,8 @@ std::string findFont(bool bold) {
   FcPatternDestroy(pattern);
   FcChar8* file = nullptr;
   std::string path;
-  if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<char*>(file);
+  if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+    path = reinterpret_cast<char*>(file);
   if (match) FcPatternDestroy(match);
   if (path.empty()) throw std::runtime_error("fontconfig found no font for the title cards");
   return path;
@@ -60,7 +62,8 @@ struct Fonts {
 
 FT_Face openFace(FT_Library library, const std::string& path) {
   FT_Face face = nullptr;
-  if (FT_New_Face(library, path.c_str(), 0, &face) != 0) throw std::runtime_error("FreeType cannot open " + path);
+  if (FT_New_Face(library, path.c_str(), 0, &face) != 0)
+    throw std::runtime_error("FreeType cannot open " + path);
   return face;
 }
 
@@ -75,7 +78,8 @@ float lineWidth(FT_Face face, const std::string& text) {
       FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kern);
       width += static_cast<float>(kern.x) / 64.0f;
     }
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0) width += static_cast<float>(face->glyph->advance.x) / 64.0f;
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0)
+      width += static_cast<float>(face->glyph->advance.x) / 64.0f;
     previous = glyph;
   }
   return width;
@@ -144,7 +148,8 @@ std::string stem(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: title_cards OUT_DIR CARD.txt...\n  writes OUT_DIR/CARD.png for each card text\n");
+    std::fprintf(stderr,
+                 "usage: title_cards OUT_DIR CARD.txt...\n  writes OUT_DIR/CARD.png for each card text\n");
     return 2;
   }
   Fonts fonts;
