@@ -349,7 +349,7 @@ struct BuiltinDamage {
 const BuiltinDamage builtinDamages[] = {
     {"record stream truncated", [](StreamBytes& b) { b.records.resize(b.records.size() - 2); },
      "the record stream ends inside the link values: entry 32 of 33"},
-    {"record stream cut in half", [](StreamBytes& b) { b.records.resize(b.records.size() / 2); },
+    {"record stream cut in half", [](StreamBytes& b) { b.records.resize(b.records.size() / 4 * 2); },
      "the record stream ends inside the key counts"},
     {"value stream truncated", [](StreamBytes& b) { b.values.resize(b.values.size() - 400); },
      "the value stream ends inside the parameter defaults: entry 294 of 394"},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/memory.h"
 #include "engine/engine.h"
 #include "engine/node.h"
 #include "engine/project_loader.h"
@@ -13,6 +14,7 @@ namespace {
 
 bool countingAllocations = false;
 long allocations = 0;
+bool counterBlind = false;
 
 }  // namespace
 
@@ -67,6 +69,14 @@ void evaluateTracksAtBeat82(benchmark::State& state) {
   for (Clip* clip : engine().clips)
     if (clip->start <= 82.0f && 82.0f < clip->end) active += static_cast<int>(clip->tracks.count);
   evaluateTracks(82.0f);  // the one growth of the value list happens here
+  if (allocationsCounted) {
+    // The counter must see a block asked for through the player's own heap.
+    countingAllocations = true;
+    memFree(memAlloc(16));
+    countingAllocations = false;
+    counterBlind = allocations != 1;
+    if (counterBlind) state.SkipWithError("the heap counter does not see the player's heap");
+  }
   allocations = 0;
   countingAllocations = true;
   for (auto _ : state) {
@@ -86,6 +96,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (counterBlind) return 1;
   if (allocationsCounted && allocations > 0) {
     std::fprintf(stderr, "evaluateTracks asked for %ld heap blocks\n", allocations);
     return 1;
