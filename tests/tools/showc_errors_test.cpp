@@ -1,0 +1,111 @@
+// showc_errors_test.cpp — small faulty show texts and the message each is refused with, naming
+// the file and line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/tools/test_files.h"
+#include "tools/showc/show_stream_writer.h"
+#include "tools/showc/show_text_reader.h"
+#include "tools/showc/stream_files.h"
+
+namespace {
+
+struct BadText {
+  const char* what;
+  const char* text;
+  const char* message;  // the whole message starts with this
+};
+
+const char* const head = "param 0 pos 3 = 0 0 0\nparam 1 1 = 0\n";  // lines 1 and 2
+
+const BadText badTexts[] = {
+    {"unknown keyword", "trak 0\n", "bad.txt:3: unknown keyword 'trak'"},
+    {"parameter out of order", "param 3 1 = 0\n", "bad.txt:3: parameter 2 expected here, found 3"},
+    {"too few defaults", "param 2 3 = 1 2\n", "bad.txt:3: parameter 2 has 3 components but 2 defaults"},
+    {"too many defaults", "param 2 x 1 = 1 2\n", "bad.txt:3: parameter 2 (x) has 1 components but more"},
+    {"17 components", "param 2 17 = 0\n",
+     "bad.txt:3: the component count 17 is above the largest allowed, 16"},
+    {"no components", "param 2 0 =\n", "bad.txt:3: a parameter has 1 to 16 components, not 0"},
+    {"name taken", "param 2 pos 1 = 0\n", "bad.txt:3: parameter name 'pos' is already taken"},
+    {"not a number", "param 2 1 = abc\n", "bad.txt:3: a default must be a number, found 'abc'"},
+    {"not finite", "param 2 1 = nan\n", "bad.txt:3: a default 'nan' is not a finite single-precision number"},
+    {"node after clip",
+     "node 0 end 0 1 replace linear\nclip 1 0 1 replace linear\nnode 2 end 0 1 replace linear\n",
+     "bad.txt:5: nodes come before the standalone clips"},
+    {"node out of order", "node 1 end 0 1 replace linear\n", "bad.txt:3: node 0 expected here, found 1"},
+    {"unknown node type word", "node 0 sphere 0 1 replace linear\n", "bad.txt:3: unknown node type 'sphere'"},
+    {"unknown node type id", "node 0 3 0 1 replace linear\n", "bad.txt:3: unknown node type 3"},
+    {"end before start", "clip 0 5 4 replace linear\n", "bad.txt:3: the clip ends (beat 4) before it starts"},
+    {"unknown blend", "clip 0 0 1 mix linear\n", "bad.txt:3: unknown blend mode 'mix'"},
+    {"missing interpolation", "clip 0 0 1 replace\n",
+     "bad.txt:3: the line ends where interpolation should follow"},
+    {"trailing word", "clip 0 0 1 replace linear extra\n",
+     "bad.txt:3: unexpected 'extra' at the end of the line"},
+    {"link on a standalone clip", "clip 0 0 1 replace linear\n  link probe 1\n",
+     "bad.txt:4: links belong to nodes; clip 0 is standalone"},
+    {"link after a track", "node 0 raymarch 0 1 replace linear\n  track 1\n  link probe 1\n",
+     "bad.txt:5: a node's links come before its tracks"},
+    {"track outside a clip", "track 1\n", "bad.txt:3: 'track' outside a node or clip"},
+    {"unknown parameter name", "clip 0 0 1 replace linear\n  track rot\n",
+     "bad.txt:4: no parameter is named 'rot'"},
+    {"parameter index too high", "clip 0 0 1 replace linear\n  track 5\n",
+     "bad.txt:4: parameter 5 does not exist (there are 2)"},
+    {"key outside a track", "clip 0 0 1 replace linear\n  key 0 = 1\n", "bad.txt:4: 'key' outside a track"},
+    {"too few key values", "clip 0 0 1 replace linear\n  track pos\n    key 0 = 1 2\n",
+     "bad.txt:5: the key has 2 values; parameter 0 (pos) has 3 components"},
+    {"key times not increasing", "clip 0 0 1 replace linear\n  track 1\n    key 2 = 1\n    key 2 = 1\n",
+     "bad.txt:6: key times must increase within a track: 2 does not come after the key before"},
+    {"flags in a linear clip", "clip 0 0 1 replace linear\n  track 1\n    key 0 flags 1 = 1\n",
+     "bad.txt:5: key flags are kept only in Hermite clips; this clip is linear"},
+    {"flags out of range", "clip 0 0 1 replace hermite\n  track 1\n    key 0 flags 4 = 1\n",
+     "bad.txt:5: the key flags 4 is above the largest allowed, 3"},
+    {"missing equals", "clip 0 0 1 replace hermite\n  track 1\n    key 0 flags 1 1\n",
+     "bad.txt:5: expected '=', found '1'"},
+    {"parameters after clips", "clip 0 0 1 replace linear\nparam 2 1 = 0\n",
+     "bad.txt:4: parameters come before the nodes and clips"},
+    {"image array out of order", "images 1 = a.png\n", "bad.txt:3: image array 0 expected here, found 1"},
+    {"image array without files", "images 0 =\n", "bad.txt:3: an image array needs at least one PNG file"},
+    {"missing image", "images 0 = missing.png\n", "bad.txt:3: cannot read the image '"},
+    {"not a PNG", "images 0 = bad.txt\n", "bad.txt:3: '"},
+};
+
+std::string refusal(const std::string& text, const std::string& imageDir) {
+  try {
+    writeShowStreams(readShowText(text, "bad.txt", imageDir));
+  } catch (const ShowError& e) {
+    return e.what();
+  }
+  return "(accepted)";
+}
+
+TEST(ShowcErrors, EachFaultIsRefusedAtItsLine) {
+  ScratchDir dir("showc_errors");
+  writeTextFile(dir.file("bad.txt"), "not a picture");
+  for (const BadText& bad : badTexts) {
+    std::string message = refusal(std::string(head) + bad.text, dir.path.string());
+    EXPECT_EQ(message.rfind(bad.message, 0), 0u) << bad.what << ": " << message;
+  }
+}
+
+TEST(ShowcErrors, UnreachableTimesNameTheNearestThatWorks) {
+  std::string text = std::string(head) + "clip 0 232 240 replace linear\nclip 1 0.7234 2 replace linear\n";
+  EXPECT_EQ(refusal(text, "."),
+            "bad.txt:4: the clip start 0.7234 cannot be reached exactly in single precision from 232; "
+            "the nearest value that can is 0.72340393");
+}
+
+TEST(ShowcErrors, TheCompilerReportsAndFailsWithoutWritingOutput) {
+  ScratchDir dir("showc_cli");
+  writeTextFile(dir.file("bad.txt"), std::string(head) + "clip 0 0 1 replace linear\n  track 9\n");
+  std::string command = std::string(SHOWC_PATH) + " " + dir.file("bad.txt") + " --cpp " +
+                        dir.file("out.cpp") + " 2>" + dir.file("err.txt");
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(readTextFile(dir.file("err.txt")), "bad.txt:4: parameter 9 does not exist (there are 2)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.cpp")));
+}
+
+}  // namespace

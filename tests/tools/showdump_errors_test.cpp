@@ -1,0 +1,92 @@
+// showdump_errors_test.cpp — damaged copies of the built-in streams and the message the
+// dumper refuses each with, naming the stream, the field and the entry.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/tools/test_files.h"
+#include "tools/showc/stream_files.h"
+#include "tools/showdump/show_stream_reader.h"
+
+namespace {
+
+void set16(std::vector<uint8_t>& bytes, size_t entry, uint32_t value) {
+  bytes[entry * 2] = static_cast<uint8_t>(value);
+  bytes[entry * 2 + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint32_t get16(const std::vector<uint8_t>& bytes, size_t entry) {
+  return bytes[entry * 2] | bytes[entry * 2 + 1] << 8;
+}
+
+// Record entries of the built-in show: 3 counts, 12 type ids, 211 component counts, then 95
+// blend modes, 95 interpolation kinds, 95 track counts and the track parameters.
+constexpr size_t firstTypeId = 3;
+constexpr size_t firstTrackCount = 3 + 12 + 211 + 95 + 95;
+constexpr size_t firstTrackParameter = firstTrackCount + 95;
+
+struct Damage {
+  const char* what;
+  std::function<void(ShowStreams&)> damage;
+  const char* message;  // the whole message starts with this
+};
+
+const Damage damages[] = {
+    {"records cut short", [](ShowStreams& s) { s.records.resize(s.records.size() - 2); },
+     "the record stream ends at entry 4074, inside the link values (entry 32 of that field is missing)"},
+    {"records of odd length", [](ShowStreams& s) { s.records.pop_back(); },
+     "the record stream is 8149 bytes long, not a whole number of 2-byte entries"},
+    {"values cut short", [](ShowStreams& s) { s.values.resize(s.values.size() - 4); },
+     "the value stream ends at entry 9244, inside the defaults (entry 393 of that field is missing)"},
+    {"a track count raised", [](ShowStreams& s) { set16(s.records, firstTrackCount + 12, 8); },
+     "the value stream has 350 entries left after the defaults; a count before them is wrong"},
+    {"a huge track count", [](ShowStreams& s) { set16(s.records, firstTrackCount + 13, 65535); },
+     "the record stream's track counts add up to "},
+    {"a parameter index out of range", [](ShowStreams& s) { set16(s.records, firstTrackParameter, 211); },
+     "the record stream's track parameter 0 is 211; there are 211 parameters"},
+    {"an unknown type id", [](ShowStreams& s) { set16(s.records, firstTypeId + 4, 7); },
+     "the record stream's node type id of node 4 is 7; only 0, 1 and 2 exist"},
+    {"more nodes than clips", [](ShowStreams& s) { set16(s.records, 0, 96); },
+     "the record stream's node count 96 is above its clip count 95"},
+    {"a component count of 17", [](ShowStreams& s) { set16(s.records, 3 + 12, 17); },
+     "the record stream's component count of parameter 0 is 17; it must be 1 to 16"},
+    {"a picture larger than the PNG stream", [](ShowStreams& s) { s.imageSizes[7] = 0x7f; },
+     "the PNG stream ends inside layer 0 of image array 0"},
+    {"bytes after the last picture", [](ShowStreams& s) { s.png.push_back(0); },
+     "the PNG stream has 1 bytes left after the last layer"},
+    {"a layer count too large", [](ShowStreams& s) { s.imageSizes[0] = 200; },
+     "the image size table gives image array 0 200 layers"},
+    {"an empty record stream", [](ShowStreams& s) { s.records.clear(); },
+     "the record stream ends at entry 0, inside the node count"},
+};
+
+TEST(ShowdumpErrors, DamagedBuiltInStreamsAreRefusedWithTheirPlace) {
+  ASSERT_EQ(get16(builtinStreams().records, firstTrackCount + 12), 7u);  // clip 12's seven tracks
+  for (const Damage& d : damages) {
+    ShowStreams streams = builtinStreams();
+    d.damage(streams);
+    std::string message = "(accepted)";
+    try {
+      readShowStreams(streams);
+    } catch (const ShowError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message.rfind(d.message, 0), 0u) << d.what << ": " << message;
+  }
+}
+
+TEST(ShowdumpErrors, TheDumperReportsAndFails) {
+  ScratchDir dir("showdump_cli");
+  ShowStreams streams = builtinStreams();
+  set16(streams.records, firstTypeId, 9);
+  writeStreamFiles(dir.path.string(), streams);
+  std::string command = std::string(SHOWDUMP_PATH) + " " + dir.path.string() + " " + dir.file("out.txt") +
+                        " " + dir.path.string() + " 2>" + dir.file("err.txt");
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(readTextFile(dir.file("err.txt")),
+            "showdump: the record stream's node type id of node 0 is 9; only 0, 1 and 2 exist\n");
+}
+
+}  // namespace
