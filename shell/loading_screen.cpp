@@ -1,0 +1,118 @@
+// loading_screen.cpp — the loading screen: progress bar, message line and the frame count.
+#include "shell/loading_screen.h"
+
+#include <GL/gl.h>
+
+#include "core/math.h"
+#include "data/probe_table.h"
+#include "data/show_streams.h"
+#include "data/text_layer_table.h"
+#include "platform/platform.h"
+#include "shell/gl_functions.h"
+#include "shell/outline_font.h"
+#include "shell/show_globals.h"
+
+namespace {
+
+const char* const loadingMessage = "DELUXE & PREMIUM LOADER DECRUNCHES WHILE CHEWING ON A LEEK...";
+
+constexpr int barSegments = 115;
+
+void clearAndSwap() {
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  platformSwapBuffers(deviceContext);
+}
+
+}  // namespace
+
+uint32_t loadStep = 0;
+bool firstLoadingFrame = true;
+
+uint32_t computeLoadingTotal() {
+  // The node count N is the first 16-bit entry of the record stream.
+  uint32_t nodeCount = 0;
+  if (builtinRecordStreamBytes >= 2) nodeCount = builtinRecordStream[0] | builtinRecordStream[1] << 8;
+  // The first frame and one per program (41), one per node setup, text layer, probe build and
+  // node warm-up.
+  return 41 + nodeCount + textLayerTable.count + probeTableCount + nodeCount;
+}
+
+uint32_t loadingTotal = computeLoadingTotal();
+
+void drawBarSegment(float halfWidth, float halfHeight, float centreX, float centreY, float fill) {
+  float left = centreX - halfWidth;
+  float right = left + 2 * halfWidth * fill;
+  glBegin(GL_QUADS);
+  glVertex2f(left, centreY - halfHeight);
+  glVertex2f(right, centreY - halfHeight);
+  glVertex2f(right, centreY + halfHeight);
+  glVertex2f(left, centreY + halfHeight);
+  glEnd();
+}
+
+void drawProgress(uint32_t step, uint32_t total) {
+  float fraction = static_cast<float>(step) / static_cast<float>(total);
+  gl.glUseProgram(0);
+  glPushMatrix();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Letterboxed: the picture keeps the render size, centred vertically in the window.
+  glViewport(0, (windowHeight - renderHeight) / 2, renderWidth, renderHeight);
+  gl.glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glLineWidth(1);
+  // 1280 units across and y growing downwards.
+  glOrtho(0, 1280, 1280.0 * renderHeight / renderWidth, 0, 0, 1000);
+
+  for (int i = 0; i < barSegments; ++i) {
+    float h = static_cast<float>(i) / barSegments;
+    // 3.1459 rather than pi: the curve does not quite come back down at the right end.
+    float brightness = 0.25f * mathSin(3.1459f * h) + 0.75f;
+    if (h > fraction) brightness = 0;
+    glColor3f(brightness, brightness, brightness);
+    // 14 units wide at a spacing of 7: each segment covers the right half of the one before.
+    drawBarSegment(7, 7, 251 + 7.0f * i, 356, 1);
+  }
+
+  glColor3f(0.01f, 0.01f, 0.01f);
+  glTranslatef(410, 362, 0);
+  // Glyphs are 19 units high and upright in the y-down space.
+  glScalef(19, -19, 1);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_LINE_SMOOTH);
+  // Antialiased outlines first, then the filled glyphs over them.
+  drawText(loadingOutlineFont, loadingMessage, false);
+  glDisable(GL_BLEND);
+  drawText(loadingFillFont, loadingMessage, false);
+  glPopMatrix();
+}
+
+void loadingFrame() {
+  if (firstLoadingFrame) {
+    firstLoadingFrame = false;
+    clearAndSwap();
+    platformSleep(1000);
+  }
+  PlatformMessage message = {};
+  while (platformPeekMessage(&message)) {
+    // Quit during loading (Escape posts it) ends the process here, with no cleanup.
+    if (message.kind == platformMessageQuit) platformExitProcess(0);
+    platformDispatchMessage(message);
+  }
+  uint32_t step = loadStep;
+  loadStep += 1;
+  drawProgress(step, loadingTotal);
+  platformSwapBuffers(deviceContext);
+  // Equality, so frames beyond the count do not pause again.
+  if (loadStep == loadingTotal) {
+    platformSleep(1000);
+    for (int i = 0; i < 8; ++i) clearAndSwap();
+  }
+}

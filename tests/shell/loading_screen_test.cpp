@@ -1,0 +1,224 @@
+// loading_screen_test.cpp — the progress picture (bar, brightness curve, message line), the
+// frame count and the frames loadingFrame presents.
+#include "shell/loading_screen.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/platform.h"
+#include "shell/outline_font.h"
+#include "shell/show_globals.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+constexpr int width = 1280, height = 720;
+constexpr int barY = 356;  // the bar's centre line, y down
+
+class LoadingScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    createTestGlContext(width, height);
+    if (loadingFillFont.listBase == 0) createFonts();
+  }
+  void SetUp() override {
+    renderWidth = 1280;
+    renderHeight = 720;
+    windowHeight = 720;
+  }
+
+  // The picture drawProgress leaves in the back buffer, rows top to bottom.
+  std::vector<TestPixel> picture(uint32_t step, uint32_t total) {
+    drawProgress(step, total);
+    std::vector<TestPixel> bottomUp = readPixels(0, 0, width, height);
+    std::vector<TestPixel> topDown(bottomUp.size());
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) topDown[y * width + x] = bottomUp[(height - 1 - y) * width + x];
+    return topDown;
+  }
+  // The bar alone: the message's fonts point at display lists that draw nothing.
+  std::vector<TestPixel> barOnly(uint32_t step, uint32_t total) {
+    GLuint empty = glGenLists(256);
+    GLuint fill = loadingFillFont.listBase, outline = loadingOutlineFont.listBase;
+    loadingFillFont.listBase = loadingOutlineFont.listBase = empty;
+    std::vector<TestPixel> p = picture(step, total);
+    loadingFillFont.listBase = fill;
+    loadingOutlineFont.listBase = outline;
+    glDeleteLists(empty, 256);
+    return p;
+  }
+  static const TestPixel& at(const std::vector<TestPixel>& p, int x, int y) { return p[y * width + x]; }
+  static int expectedBrightness(int segment) {
+    float h = static_cast<float>(segment) / 115;
+    return static_cast<int>(std::lround(255 * (0.25 * std::sin(3.1459 * h) + 0.75)));
+  }
+};
+
+TEST(LoadingTotal, CountsEveryLoadStepOfTheBuiltInData) {
+  // 1 text layer + the first frame and 40 programs + 2 probes + 12 nodes set up and warmed.
+  EXPECT_EQ(computeLoadingTotal(), 68u);
+  EXPECT_EQ(loadingTotal, 68u);
+}
+
+TEST_F(LoadingScreenTest, FirstStepLightsSegmentZeroOnly) {
+  std::vector<TestPixel> p = picture(0, 68);
+  // Segment 0 spans x 244-258, and segment 1 (black) covers its right half from 251.
+  for (int x = 244; x < 251; ++x) EXPECT_EQ(at(p, x, barY).r, expectedBrightness(0)) << x;
+  for (int x = 251; x < 1057; ++x)
+    EXPECT_LE(at(p, x, barY).r, 3) << x << ": only the almost-black message may show here";
+  for (int y = 349; y < 363; ++y) EXPECT_EQ(at(p, 246, y).r, expectedBrightness(0)) << y;
+  EXPECT_EQ(at(p, 246, 348).r, 0) << "the bar is 14 units high";
+  EXPECT_EQ(at(p, 246, 363).r, 0);
+  EXPECT_EQ(at(p, 243, barY).r, 0) << "the bar starts at 244";
+}
+
+TEST_F(LoadingScreenTest, LastStepLeavesTheFinalSegmentBlack) {
+  std::vector<TestPixel> p = barOnly(67, 68);
+  // Segment 113 shows from 1035 to 1042; segment 114 (black) spans 1042-1056.
+  for (int x = 1035; x < 1042; ++x) EXPECT_EQ(at(p, x, barY).r, expectedBrightness(113)) << x;
+  for (int x = 1042; x < 1060; ++x) EXPECT_EQ(at(p, x, barY).r, 0) << x;
+  for (int x = 244; x < 1035; ++x) EXPECT_GT(at(p, x, barY).r, 150) << x;
+}
+
+TEST_F(LoadingScreenTest, BarBrightnessFollowsTheSineCurve) {
+  std::vector<TestPixel> p = barOnly(68, 68);
+  // Each segment shows between its left edge and the next one's: x 244 + 7i to 251 + 7i.
+  for (int i = 0; i < 115; ++i) {
+    int x = 247 + 7 * i;
+    const TestPixel& pixel = at(p, x, barY);
+    EXPECT_NEAR(pixel.r, expectedBrightness(i), 1) << "segment " << i;
+    EXPECT_EQ(pixel.r, pixel.g);
+    EXPECT_EQ(pixel.r, pixel.b);
+  }
+  EXPECT_GT(expectedBrightness(57), expectedBrightness(0) + 60) << "brighter in the middle";
+  for (int x = 1057; x < width; ++x) EXPECT_EQ(at(p, x, barY).r, 0) << "the bar ends at 1056";
+}
+
+TEST_F(LoadingScreenTest, MessageGlyphsLieAlongTheirLine) {
+  std::vector<TestPixel> p = picture(0, 68);
+  // Almost black (0.01) on black: the glyphs are the pixels of 1 to 4 outside the bar's segment 0.
+  int firstInk = width, lastInk = -1, inkRows[height] = {};
+  std::vector<int> inkColumns(width);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (x >= 244 && x < 251 && y >= 349 && y < 363) continue;
+      int v = at(p, x, y).r;
+      if (v == 0) continue;
+      EXPECT_LE(v, 4) << x << ", " << y;
+      inkRows[y] += 1;
+      inkColumns[x] += 1;
+      if (x < firstInk) firstInk = x;
+      if (x > lastInk) lastInk = x;
+    }
+  // Capitals 19 units high on the baseline y = 362, beginning at x = 410.
+  for (int y = 0; y < 340; ++y) EXPECT_EQ(inkRows[y], 0) << y;
+  for (int y = 368; y < height; ++y) EXPECT_EQ(inkRows[y], 0) << y;
+  for (int y = 350; y < 362; ++y) EXPECT_GT(inkRows[y], 50) << y;
+  EXPECT_NEAR(firstInk, 410, 4);
+  float advance = 0;
+  for (const char* c = "DELUXE & PREMIUM LOADER DECRUNCHES WHILE CHEWING ON A LEEK..."; *c; ++c)
+    advance += loadingFillFont.glyphMetrics[static_cast<unsigned char>(*c)].cellIncX;
+  EXPECT_NEAR(lastInk, 410 + 19 * advance, 12) << "the text runs its advances from x = 410";
+  // Every stretch of 40 units of the line holds glyphs, except where the spaces fall.
+  int emptyStretches = 0;
+  for (int x0 = 410; x0 + 40 < lastInk; x0 += 40) {
+    int ink = 0;
+    for (int x = x0; x < x0 + 40; ++x) ink += inkColumns[x];
+    if (ink == 0) emptyStretches += 1;
+  }
+  EXPECT_EQ(emptyStretches, 0);
+}
+
+TEST_F(LoadingScreenTest, TheMessageCutsIntoTheLitBar) {
+  std::vector<TestPixel> p = picture(68, 68);
+  // Over the full bar the almost-black glyphs darken the pixels they cover.
+  int dark = 0;
+  for (int x = 420; x < 1040; ++x)
+    for (int y = 352; y < 362; ++y)
+      if (at(p, x, y).r < 10) dark += 1;
+  EXPECT_GT(dark, 1000);
+}
+
+TEST_F(LoadingScreenTest, PictureIsLetterboxedInTheWindow) {
+  // The render size of a probe capture: the picture is drawn in a centred 512-high strip.
+  renderWidth = 512;
+  renderHeight = 512;
+  drawProgress(68, 68);
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[0], 0);
+  EXPECT_EQ(viewport[1], (720 - 512) / 2);
+  EXPECT_EQ(viewport[2], 512);
+  EXPECT_EQ(viewport[3], 512);
+  // 1280 units across 512 pixels; the bar's centre (y 356 of 1280) lands 142 pixels down.
+  int row = 104 + 512 - 1 - static_cast<int>(356 * 512 / 1280.0);
+  EXPECT_GT(readPixel(120, row).r, 150) << "x 300 of 1280, left of the message";
+  EXPECT_EQ(readPixel(300, 100).r, 0) << "below the strip";
+}
+
+TEST_F(LoadingScreenTest, LeavesTheFixedFunctionStateItDocuments) {
+  drawProgress(3, 68);
+  GLint program = -1, depth = 0, source = 0, destination = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  EXPECT_EQ(program, 0);
+  EXPECT_TRUE(glIsEnabled(GL_LINE_SMOOTH));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 1);
+  glGetIntegerv(GL_BLEND_SRC, &source);
+  glGetIntegerv(GL_BLEND_DST, &destination);
+  EXPECT_EQ(source, GL_SRC_ALPHA);
+  EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+double secondsOf(void (*call)()) {
+  auto start = std::chrono::steady_clock::now();
+  call();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(LoadingScreenTest, FramesCountUpAndPauseOnlyOnTheExactTotal) {
+  uint32_t savedTotal = loadingTotal;
+  firstLoadingFrame = true;
+  loadStep = 0;
+  loadingTotal = 3;
+  // The first call shows one black second before its progress picture.
+  EXPECT_GE(secondsOf(loadingFrame), 1.0);
+  EXPECT_FALSE(firstLoadingFrame);
+  EXPECT_EQ(loadStep, 1u);
+  EXPECT_LT(secondsOf(loadingFrame), 0.9);
+  EXPECT_EQ(loadStep, 2u);
+  // The last counted frame holds its picture for a second, then presents eight black frames.
+  EXPECT_GE(secondsOf(loadingFrame), 1.0);
+  EXPECT_EQ(loadStep, 3u);
+  // Frames beyond the count do not pause again.
+  EXPECT_LT(secondsOf(loadingFrame), 0.9);
+  EXPECT_EQ(loadStep, 4u);
+  loadingTotal = savedTotal;
+}
+
+class LoadingScreenDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(LoadingScreenDeathTest, QuitDuringLoadingEndsTheProcessWithCodeZero) {
+  EXPECT_EXIT(
+      {
+        createTestGlContext(width, height);
+        createFonts();
+        firstLoadingFrame = false;
+        platformPostQuitMessage(0);
+        loadingFrame();
+        std::exit(3);  // not reached: the quit ends the process inside the frame
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
