@@ -5,19 +5,79 @@
 #include <alloca.h>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "audio/ogg_pages.h"
 #include "core/memory.h"
 
-// The decoder's blocks come from the heap through the calls that report a refusal, so a
-// stream that asks for absurd sizes fails as "out of memory" instead of stopping the player.
-// Its mathematics stays with the C library: the decoder's set-up tables need double
+namespace {
+
+// Every block the decoder takes is kept on a list, so that whatever it leaves behind (its
+// error paths do not all free their set-up blocks) is released once the stream is closed.
+// Blocks come from the heap through the calls that report a refusal, so a stream that asks
+// for absurd sizes fails as "out of memory" instead of stopping the player. Decoding runs on
+// one thread at a time.
+struct alignas(16) DecoderBlock {
+  DecoderBlock* previous;
+  DecoderBlock* next;
+};
+
+DecoderBlock liveBlocks = {&liveBlocks, &liveBlocks};
+
+void link(DecoderBlock* block) {
+  block->previous = &liveBlocks;
+  block->next = liveBlocks.next;
+  liveBlocks.next->previous = block;
+  liveBlocks.next = block;
+}
+
+void unlink(DecoderBlock* block) {
+  block->previous->next = block->next;
+  block->next->previous = block->previous;
+}
+
+void* decoderAlloc(size_t bytes) {
+  if (bytes > SIZE_MAX - sizeof(DecoderBlock)) return nullptr;
+  auto* block = static_cast<DecoderBlock*>(memTryAlloc(sizeof(DecoderBlock) + bytes));
+  if (!block) return nullptr;
+  link(block);
+  return block + 1;
+}
+
+void* decoderRealloc(void* pointer, size_t bytes) {
+  if (!pointer) return decoderAlloc(bytes);
+  if (bytes > SIZE_MAX - sizeof(DecoderBlock)) return nullptr;
+  DecoderBlock* block = static_cast<DecoderBlock*>(pointer) - 1;
+  unlink(block);
+  auto* grown = static_cast<DecoderBlock*>(memTryRealloc(block, sizeof(DecoderBlock) + bytes));
+  if (!grown) {
+    link(block);
+    return nullptr;
+  }
+  link(grown);
+  return grown + 1;
+}
+
+void decoderFree(void* pointer) {
+  if (!pointer) return;
+  DecoderBlock* block = static_cast<DecoderBlock*>(pointer) - 1;
+  unlink(block);
+  memFree(block);
+}
+
+void releaseDecoderBlocks() {
+  while (liveBlocks.next != &liveBlocks) decoderFree(liveBlocks.next + 1);
+}
+
+}  // namespace
+
+// The decoder's mathematics stays with the C library: its set-up tables need double
 // precision, and the player's own math runtime is single precision.
-#define malloc(bytes) memTryAlloc(bytes)
-#define realloc(block, bytes) memTryRealloc(block, bytes)
-#define free(block) memFree(block)
+#define malloc(bytes) decoderAlloc(bytes)
+#define realloc(block, bytes) decoderRealloc(block, bytes)
+#define free(block) decoderFree(block)
 #define STB_VORBIS_NO_STDIO
 #define STB_VORBIS_NO_PUSHDATA_API
 #include <stb/stb_vorbis.h>
@@ -25,11 +85,23 @@
 #undef realloc
 #undef free
 
+namespace {
+
+void closeStream(stb_vorbis* stream) {
+  if (stream) stb_vorbis_close(stream);
+  releaseDecoderBlocks();
+}
+
+}  // namespace
+
 int decodeMusic(const uint8_t* bytes, int length, int* channels, int16_t** samples) {
   if (!oggPagesIntact(bytes, length)) return -1;
   int error = 0;
   stb_vorbis* stream = stb_vorbis_open_memory(bytes, length, &error, nullptr);
-  if (!stream) return error == VORBIS_outofmem ? -2 : -1;
+  if (!stream) {
+    closeStream(nullptr);
+    return error == VORBIS_outofmem ? -2 : -1;
+  }
   int channelCount = stb_vorbis_get_info(stream).channels;
 
   // Room for the largest frame a packet can yield is kept free before each call, as a packet
@@ -39,7 +111,7 @@ int decodeMusic(const uint8_t* bytes, int length, int* channels, int16_t** sampl
   size_t used = 0;
   auto* data = static_cast<int16_t*>(memTryAlloc(capacity * sizeof(int16_t)));
   if (!data) {
-    stb_vorbis_close(stream);
+    closeStream(stream);
     return -2;
   }
   for (;;) {
@@ -51,13 +123,13 @@ int decodeMusic(const uint8_t* bytes, int length, int* channels, int16_t** sampl
       // Sample counts are ints throughout the player.
       if (capacity > INT_MAX / 2) {
         memFree(data);
-        stb_vorbis_close(stream);
+        closeStream(stream);
         return -2;
       }
       auto* grown = static_cast<int16_t*>(memTryRealloc(data, 2 * capacity * sizeof(int16_t)));
       if (!grown) {
         memFree(data);
-        stb_vorbis_close(stream);
+        closeStream(stream);
         return -2;
       }
       data = grown;
@@ -66,7 +138,7 @@ int decodeMusic(const uint8_t* bytes, int length, int* channels, int16_t** sampl
   }
   // A packet the decoder could not parse ends the frames early; that is a damaged stream.
   int streamError = stb_vorbis_get_error(stream);
-  stb_vorbis_close(stream);
+  closeStream(stream);
   if (streamError != VORBIS__no_error) {
     memFree(data);
     return streamError == VORBIS_outofmem ? -2 : -1;

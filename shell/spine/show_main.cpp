@@ -1,5 +1,7 @@
 // show_main.cpp — start-up order, main loop and shutdown of the player.
 #include "shell/spine/show_main.h"
+#include "audio/music_player.h"
+#include "audio/show_clock.h"
 #include "gpu/program_table.h"
 #include "platform/platform.h"
 #include "shell/gl_functions.h"
@@ -33,7 +35,8 @@ void showMain() {
   loadGlFunctions();
   // step 8
   platformShowWindow(window);
-  // step 9: startMusic (result ignored) — lands with the music player
+  // step 9: decode music.ogg and start the playback thread; without music the clock stays at 0.
+  startMusic();
   // step 10: createFonts — lands with the loading screen
   // step 11: loadingFrame — lands with the loading screen
   // step 12: the 40 programs, each followed by a loading frame and its uniform reflection.
@@ -41,7 +44,8 @@ void showMain() {
   // step 13: startEngine — lands with the engine
   // step 14
   precomputeResources();
-  // step 15: resumeMusic — lands with the music player
+  // step 15: the music and the show start together.
+  resumeMusic();
 
   // Main loop: one message per iteration, and no frame while messages wait. It never
   // sleeps; the swap interval paces it.
@@ -51,8 +55,8 @@ void showMain() {
       platformDispatchMessage(message);
       continue;
     }
-    // frame steps 1-2: t = showTimeFromSamples(musicPosition()) — land with the music player
-    float t = 0.0f;
+    // frame steps 1-3: the device's position is the only clock.
+    float t = showTimeFromSamples(musicPosition());
     showTime = t;
     // frame step 4: dispatchFrame(t) — lands with the timeline dispatch
     frameIndex += 1;
@@ -60,5 +64,6 @@ void showMain() {
     platformSwapBuffers(deviceContext);
   }
 
-  // Shutdown: stopMusic — lands with the music player
+  // Shutdown: the playback thread closes the device; a thread that hangs is left behind.
+  stopMusic();
 }
