@@ -15,8 +15,30 @@
 
 #include "tools/title_cards/card_text.h"
 
+#include <zlib.h>
+
+#include <cstdlib>
+
+namespace {
+
+// stb's own deflate makes files several times larger than zlib's best level; the cards are
+// embedded in the player, so their size is worth the stronger compressor.
+unsigned char* deflateWithZlib(unsigned char* data, int length, int* outLength, int) {
+  uLongf size = compressBound(static_cast<uLong>(length));
+  auto* out = static_cast<unsigned char*>(std::malloc(size));
+  if (!out || compress2(out, &size, data, static_cast<uLong>(length), Z_BEST_COMPRESSION) != Z_OK) {
+    std::free(out);
+    return nullptr;
+  }
+  *outLength = static_cast<int>(size);
+  return out;
+}
+
+}  // namespace
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_ZLIB_COMPRESS deflateWithZlib
 #include <stb/stb_image_write.h>
 
 namespace {
