@@ -2,6 +2,7 @@
 // starts. Each loading frame produced here is counted by the loading screen.
 #include "shell/gl_functions.h"
 #include "shell/spine/show_main.h"
+#include "text/text_layers.h"
 
 void precomputeResources() {
   // step 1: adaptive swap interval, falling back to 1 (result ignored).
@@ -9,8 +10,10 @@ void precomputeResources() {
   // step 2: defaultProbe = new EnvironmentProbe in the Engine; allocateProbe it — lands with the probes
   // step 3: createProbesFromTable — lands with the probes
   // step 4: createImageTextures — lands with the image textures
-  // step 5: registerTextLayers — lands with the text layers
-  // step 6: buildTextLayers — lands with the text layers
+  // step 5
+  registerTextLayers();
+  // step 6: one loading frame per layer.
+  buildTextLayers();
   // step 7: allocateProbe every probe of the Engine's probes, in list order — lands with the probes
   // step 8: buildAllProbes — lands with the probes
   // step 9: warm-up: every node's drawFrame six times at time 0, then one loadingFrame — lands with the nodes

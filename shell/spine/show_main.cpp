@@ -5,6 +5,8 @@
 #include "gpu/program_table.h"
 #include "platform/platform.h"
 #include "shell/gl_functions.h"
+#include "shell/loading_screen.h"
+#include "shell/outline_font.h"
 #include "shell/show_globals.h"
 
 namespace {
@@ -37,8 +39,10 @@ void showMain() {
   platformShowWindow(window);
   // step 9: decode music.ogg and start the playback thread; without music the clock stays at 0.
   startMusic();
-  // step 10: createFonts — lands with the loading screen
-  // step 11: loadingFrame — lands with the loading screen
+  // step 10: the four outline fonts.
+  createFonts();
+  // step 11: the first loading frame: one black second, then the empty bar.
+  loadingFrame();
   // step 12: the 40 programs, each followed by a loading frame and its uniform reflection.
   buildAllPrograms();
   // step 13: startEngine — lands with the engine
