@@ -176,7 +176,7 @@ def mood_value(node, param):
     wave = math.sin(k * 1.7 + param * 0.37)  # a per-scene, per-parameter nudge
     table = {
         120: list(m['sun']), 121: [m['sunI']], 122: [m['clouds']], 123: [m['sky']],
-        153: [0.3 if m['sky'] else 0.0], 169: list(m['floor']), 170: [m['floorM']], 171: [m['floorR']],
+        153: [0.3], 169: list(m['floor']), 170: [m['floorM']], 171: [m['floorR']],
         165: list(m['grid']), 166: list(m['ring']), 167: [m['rainbow']], 149: list(m['fog']),
         142: [m['fogE']], 116: list(m['tint']), 48: list(m['lift']), 50: list(m['gain']),
         51: [m['sat']], 53: [m['exposure']], 173: [m['tube']], 174: [m['tubeR']],
