@@ -251,7 +251,24 @@ const std::vector<std::vector<float>> expectedDefaults = {
     /* 210 */ {1.0f},
 };
 
+uint32_t entryAt(const uint8_t* bytes, size_t index, size_t size) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < size; ++i) value |= static_cast<uint32_t>(bytes[index * size + i]) << (8 * i);
+  return value;
+}
+
 TEST(ShowFacts, StreamSizes) {
+  // Read straight from the bytes, without the decoder: the counts that open the record stream
+  // and the size table's one-layer arrays.
+  EXPECT_EQ(entryAt(builtinRecordStream, 0, 2), 12u);
+  EXPECT_EQ(entryAt(builtinRecordStream, 1, 2), 95u);
+  EXPECT_EQ(entryAt(builtinRecordStream, 2, 2), 211u);
+  uint32_t sizeSum = 0;
+  for (size_t a = 0; a < 6; ++a) {
+    EXPECT_EQ(entryAt(builtinImageSizeTable, 2 * a, 4), 1u) << "array " << a;
+    sizeSum += entryAt(builtinImageSizeTable, 2 * a + 1, 4);
+  }
+  EXPECT_EQ(sizeSum, builtinPngStreamBytes);
   EXPECT_EQ(builtinRecordStreamBytes, 8150u);
   EXPECT_EQ(builtinValueStreamBytes, 36980u);
   EXPECT_EQ(builtinImageSizeTableBytes, 48u);

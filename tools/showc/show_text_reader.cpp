@@ -21,8 +21,10 @@ struct Reader {
   std::vector<std::string> words;
   size_t next = 0;
   bool clipsStarted = false;  // standalone clips end the list of nodes
-  ShowClip* clip = nullptr;
-  ShowTrack* track = nullptr;
+  bool inTrack = false;       // key lines attach to the last track of the last clip
+
+  ShowClip* clip() { return model.clips.empty() ? nullptr : &model.clips.back(); }
+  ShowTrack* track() { return inTrack ? &model.clips.back().tracks.back() : nullptr; }
 
   [[noreturn]] void fail(const std::string& message) const {
     throw ShowError(model.sourceName + ":" + std::to_string(line) + ": " + message);
@@ -81,10 +83,7 @@ struct Reader {
   }
 
   std::string describeParameter(uint32_t index) const {
-    const ShowParameter& p = model.parameters[index];
-    std::string text = "parameter " + std::to_string(index);
-    if (!p.name.empty()) text += " (" + p.name + ")";
-    return text;
+    return describeParameter0(index, model.parameters[index].name);
   }
 
   void readParameter() {
@@ -147,8 +146,7 @@ struct Reader {
     expectEnd();
     model.clips.push_back(std::move(c));
     model.nodeCount = static_cast<uint32_t>(model.clips.size());
-    clip = &model.clips.back();
-    track = nullptr;
+    inTrack = false;
   }
 
   void readClip() {
@@ -163,11 +161,11 @@ struct Reader {
     c.interpolation = code("interpolation", interpolationWord, 65535);
     expectEnd();
     model.clips.push_back(std::move(c));
-    clip = &model.clips.back();
-    track = nullptr;
+    inTrack = false;
   }
 
   void readLink() {
+    ShowClip* clip = this->clip();
     if (!clip) fail("'link' belongs to a node");
     if (clipsStarted)
       fail("links belong to nodes; clip " + std::to_string(model.clips.size() - 1) + " is standalone");
@@ -180,6 +178,7 @@ struct Reader {
   }
 
   void readTrack() {
+    ShowClip* clip = this->clip();
     if (!clip) fail("'track' outside a node or clip");
     if (clip->tracks.size() == 65535) fail("a clip holds at most 65535 tracks");
     std::string text = word("the parameter");
@@ -198,10 +197,12 @@ struct Reader {
     }
     expectEnd();
     clip->tracks.push_back(std::move(t));
-    track = &clip->tracks.back();
+    inTrack = true;
   }
 
   void readKey() {
+    ShowClip* clip = this->clip();
+    ShowTrack* track = this->track();
     if (!track) fail("'key' outside a track");
     if (track->keys.size() == 65535) fail("a track holds at most 65535 keys");
     ShowKey k;
@@ -287,13 +288,10 @@ ShowModel readShowText(const std::string& text, const std::string& sourceName, c
   Reader reader;
   reader.model.sourceName = sourceName;
   reader.imageDir = imageDir;
-  reader.model.clips.reserve(65536);  // clip and track pointers stay valid while lines attach to them
   std::istringstream in(text);
   for (std::string lineText; std::getline(in, lineText);) {
     ++reader.line;
     reader.readLine(lineText);
   }
-  if (reader.model.clips.size() > 65535) reader.fail("a show holds at most 65535 clips");
-  reader.model.clips.shrink_to_fit();
   return reader.model;
 }
