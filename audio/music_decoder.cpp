@@ -2,6 +2,8 @@
 // with the stb_vorbis decoder compiled here so that its memory comes from our heap.
 #include "audio/music_decoder.h"
 
+// Everything the decoder includes comes first, so that the allocation macros below cannot
+// reach the C library's own declarations.
 #include <alloca.h>
 #include <climits>
 #include <cmath>
@@ -26,14 +28,14 @@ struct alignas(16) DecoderBlock {
 
 DecoderBlock liveBlocks = {&liveBlocks, &liveBlocks};
 
-void link(DecoderBlock* block) {
+void linkBlock(DecoderBlock* block) {
   block->previous = &liveBlocks;
   block->next = liveBlocks.next;
   liveBlocks.next->previous = block;
   liveBlocks.next = block;
 }
 
-void unlink(DecoderBlock* block) {
+void unlinkBlock(DecoderBlock* block) {
   block->previous->next = block->next;
   block->next->previous = block->previous;
 }
@@ -42,7 +44,7 @@ void* decoderAlloc(size_t bytes) {
   if (bytes > SIZE_MAX - sizeof(DecoderBlock)) return nullptr;
   auto* block = static_cast<DecoderBlock*>(memTryAlloc(sizeof(DecoderBlock) + bytes));
   if (!block) return nullptr;
-  link(block);
+  linkBlock(block);
   return block + 1;
 }
 
@@ -50,20 +52,20 @@ void* decoderRealloc(void* pointer, size_t bytes) {
   if (!pointer) return decoderAlloc(bytes);
   if (bytes > SIZE_MAX - sizeof(DecoderBlock)) return nullptr;
   DecoderBlock* block = static_cast<DecoderBlock*>(pointer) - 1;
-  unlink(block);
+  unlinkBlock(block);
   auto* grown = static_cast<DecoderBlock*>(memTryRealloc(block, sizeof(DecoderBlock) + bytes));
   if (!grown) {
-    link(block);
+    linkBlock(block);
     return nullptr;
   }
-  link(grown);
+  linkBlock(grown);
   return grown + 1;
 }
 
 void decoderFree(void* pointer) {
   if (!pointer) return;
   DecoderBlock* block = static_cast<DecoderBlock*>(pointer) - 1;
-  unlink(block);
+  unlinkBlock(block);
   memFree(block);
 }
 

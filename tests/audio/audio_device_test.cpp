@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -146,6 +148,8 @@ TEST_F(PlayerOnDummyDriverTest, ShowTimeAdvancesAt138BeatsPerMinute) {
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
   double rate = fittedSlope(seconds, beats);
+  RecordProperty("beatsPerSecond", std::to_string(rate));
+  std::printf("show time advanced at %.4f beats per second of wall time\n", rate);
   EXPECT_NEAR(rate, 138.0 / 60.0, 0.02 * 138.0 / 60.0);
   EXPECT_TRUE(stopMusic());
   EXPECT_EQ(musicPosition(), 0u);
