@@ -3,7 +3,10 @@
 #include "shell/outline_font.h"
 
 #include <GL/gl.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
 #include <gtest/gtest.h>
+#include FT_FREETYPE_H
 
 #include <cstdio>
 #include <cstdlib>
@@ -237,6 +240,69 @@ TEST_F(OutlineFontTest, CharacterCode255AndNullTextDrawNothing) {
     for (bool b : mask) lit += b;
     EXPECT_EQ(lit, 0);
   }
+}
+
+// The file fontconfig offers first for the heavy "Arial", as the player resolves it.
+std::string heavyArialFile() {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Arial"));
+  FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(platformFontWeightHeavy));
+  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  std::string file;
+  for (int i = 0; fonts && i < fonts->nfont && file.empty(); ++i) {
+    FcBool outline = FcFalse;
+    FcChar8* path = nullptr;
+    if (FcPatternGetBool(fonts->fonts[i], FC_OUTLINE, 0, &outline) == FcResultMatch && outline &&
+        FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) == FcResultMatch)
+      file = reinterpret_cast<const char*>(path);
+  }
+  if (fonts) FcFontSetDestroy(fonts);
+  return file;
+}
+
+TEST_F(OutlineFontTest, CurvedEdgesMatchTheFontAtTheTextLayerDrawingSize) {
+  // A text layer draws one em over 427 pixels; FreeType's own rendering of the same outline is
+  // the reference. Where it covers a pixel almost fully (or hardly at all), the pixel's centre
+  // lies a good way inside (or outside) the true curve, further than flattening may stray.
+  const int pixelsPerEm = 427, originX = 60, originY = 160;
+  std::string file = heavyArialFile();
+  ASSERT_FALSE(file.empty());
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Face(library, file.c_str(), 0, &face), 0) << file;
+  FT_Set_Pixel_Sizes(face, 0, pixelsPerEm);
+  for (char c : std::string("OS&e@")) {
+    clearBlack();
+    place(originX, originY, pixelsPerEm);
+    glColor3f(1, 1, 1);
+    char text[2] = {c, 0};
+    drawText(layerFillFont, text, false);
+    std::vector<bool> mask = litMask();
+    ASSERT_EQ(FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_NO_HINTING | FT_LOAD_RENDER), 0);
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    int sure = 0, wrong = 0;
+    for (unsigned row = 0; row < bitmap.rows; ++row)
+      for (unsigned column = 0; column < bitmap.width; ++column) {
+        int coverage = bitmap.buffer[row * bitmap.pitch + column];
+        if (coverage > 25 && coverage < 230) continue;
+        int x = originX + face->glyph->bitmap_left + static_cast<int>(column);
+        int y = originY + face->glyph->bitmap_top - static_cast<int>(row) - 1;
+        ASSERT_TRUE(x >= 0 && x < width && y >= 0 && y < height);
+        sure += 1;
+        if (mask[y * width + x] != (coverage >= 230)) wrong += 1;
+      }
+    EXPECT_GT(sure, 10000) << c;
+    EXPECT_EQ(wrong, 0) << c;
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
 }
 
 // Death tests run in a fresh copy of this executable, with a context of its own.
