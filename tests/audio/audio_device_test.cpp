@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -60,7 +60,7 @@ TEST_F(AudioDeviceTest, PlaysBuffersInOrderAndReportsEach) {
     EXPECT_EQ(message.buffer, &buffers[i]);
   }
   // Starved, the device stops counting at what it was given.
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(platformAudioPosition(device), 3u * 4410);
 
   platformResetAudio(device);

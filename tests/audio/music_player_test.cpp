@@ -55,18 +55,23 @@ PlatformAudioQueue* fakeCreateQueue() { return fakeQueue; }
 void fakeDestroyQueue(PlatformAudioQueue*) {}
 
 bool fakeWait(PlatformAudioQueue*, uint32_t) {
-  std::lock_guard<std::mutex> hold(fake->lock);
-  if (fake->messages.empty() && fake->playsByItself && !fake->closed) {
-    if (!fake->paused && !fake->unplayed.empty()) {
-      fake->messages.push_back({platformAudioDone, fake->unplayed.front()});
-      fake->unplayed.erase(fake->unplayed.begin());
-      fake->doneCount += 1;
-      if (fake->doneCount == fake->stopAfterDone) musicPlayer.stop.store(true);
-    } else if (fake->unplayed.empty()) {
-      musicPlayer.stop.store(true);
+  bool waiting = false;
+  {
+    std::lock_guard<std::mutex> hold(fake->lock);
+    if (fake->messages.empty() && fake->playsByItself && !fake->closed) {
+      if (!fake->paused && !fake->unplayed.empty()) {
+        fake->messages.push_back({platformAudioDone, fake->unplayed.front()});
+        fake->unplayed.erase(fake->unplayed.begin());
+        fake->doneCount += 1;
+        if (fake->doneCount == fake->stopAfterDone) musicPlayer.stop.store(true);
+      } else if (fake->unplayed.empty()) {
+        musicPlayer.stop.store(true);
+      }
     }
+    waiting = !fake->messages.empty();
   }
-  return !fake->messages.empty();
+  if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a wait that timed out
+  return waiting;
 }
 
 bool fakePeek(PlatformAudioQueue*, PlatformAudioMessage* message) {
