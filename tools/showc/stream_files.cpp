@@ -18,9 +18,22 @@ std::vector<uint8_t> readBinaryFile(const std::string& path) {
 }
 
 void writeBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw ShowError("cannot write '" + path + "'");
+  // Written aside and renamed, so a failed write never leaves a half file that a build would
+  // take as up to date.
+  std::string part = path + ".part";
+  {
+    std::ofstream out(part, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::remove(part.c_str());
+      throw ShowError("cannot write '" + path + "'");
+    }
+  }
+  if (std::rename(part.c_str(), path.c_str()) != 0) {
+    std::remove(part.c_str());
+    throw ShowError("cannot write '" + path + "'");
+  }
 }
 
 std::string readTextFile(const std::string& path) {
