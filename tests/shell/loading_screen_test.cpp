@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/platform.h"
@@ -41,16 +42,23 @@ class LoadingScreenTest : public ::testing::Test {
       for (int x = 0; x < width; ++x) topDown[y * width + x] = bottomUp[(height - 1 - y) * width + x];
     return topDown;
   }
-  // The bar alone: the message's fonts point at display lists that draw nothing.
-  std::vector<TestPixel> barOnly(uint32_t step, uint32_t total) {
+  // The picture with the given fonts pointing at display lists that draw nothing.
+  std::vector<TestPixel> without(std::initializer_list<OutlineFont*> fonts, uint32_t step, uint32_t total) {
     GLuint empty = glGenLists(256);
-    GLuint fill = loadingFillFont.listBase, outline = loadingOutlineFont.listBase;
-    loadingFillFont.listBase = loadingOutlineFont.listBase = empty;
+    std::vector<GLuint> saved;
+    for (OutlineFont* font : fonts) {
+      saved.push_back(font->listBase);
+      font->listBase = empty;
+    }
     std::vector<TestPixel> p = picture(step, total);
-    loadingFillFont.listBase = fill;
-    loadingOutlineFont.listBase = outline;
+    size_t i = 0;
+    for (OutlineFont* font : fonts) font->listBase = saved[i++];
     glDeleteLists(empty, 256);
     return p;
+  }
+  // The bar alone.
+  std::vector<TestPixel> barOnly(uint32_t step, uint32_t total) {
+    return without({&loadingFillFont, &loadingOutlineFont}, step, total);
   }
   static const TestPixel& at(const std::vector<TestPixel>& p, int x, int y) { return p[y * width + x]; }
   static int expectedBrightness(int segment) {
@@ -142,6 +150,25 @@ TEST_F(LoadingScreenTest, TheMessageCutsIntoTheLitBar) {
     for (int y = 352; y < 362; ++y)
       if (at(p, x, y).r < 10) dark += 1;
   EXPECT_GT(dark, 1000);
+}
+
+TEST_F(LoadingScreenTest, AntialiasedOutlinesRimTheFilledGlyphs) {
+  std::vector<TestPixel> full = picture(68, 68);
+  std::vector<TestPixel> fillOnly = without({&loadingOutlineFont}, 68, 68);
+  std::vector<TestPixel> outlineOnly = without({&loadingFillFont}, 68, 68);
+  // Over the lit bar: the outlines darken a rim of pixels the fill leaves bright, and the fill
+  // then covers the inside of the outlines.
+  int rim = 0, lighter = 0, filledInside = 0;
+  for (int y = 349; y < 363; ++y)
+    for (int x = 410; x < 1056; ++x) {
+      int i = y * width + x;
+      if (full[i].r + 20 < fillOnly[i].r) rim += 1;
+      if (full[i].r > fillOnly[i].r + 1) lighter += 1;
+      if (full[i].r + 20 < outlineOnly[i].r) filledInside += 1;
+    }
+  EXPECT_GT(rim, 1000);
+  EXPECT_EQ(lighter, 0);
+  EXPECT_GT(filledInside, 1500);
 }
 
 TEST_F(LoadingScreenTest, PictureIsLetterboxedInTheWindow) {
