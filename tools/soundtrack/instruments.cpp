@@ -67,6 +67,7 @@ struct Square {
 struct Filter {
   double ic1 = 0, ic2 = 0;
   double a1 = 0, a2 = 0, a3 = 0, k = 1;
+  double band = 0, high = 0;  // the other outputs of the last run
   void tune(double hertz, double resonance) {
     hertz = std::clamp(hertz, 20.0, sampleRate * 0.45);
     double g = std::tan(pi * hertz / sampleRate);
@@ -75,9 +76,7 @@ struct Filter {
     a2 = g * a1;
     a3 = g * a2;
   }
-  // Returns the low-pass output; band and high are set alongside.
-  double band = 0, high = 0;
-  double run(double input) {
+  double run(double input) {  // the low-pass output
     double v3 = input - ic2;
     double v1 = a1 * ic1 + a2 * v3;
     double v2 = ic2 + a2 * ic1 + a3 * v3;
