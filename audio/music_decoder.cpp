@@ -1,5 +1,4 @@
-// music_decoder.cpp — whole-stream decoding of Ogg Vorbis from memory into 16-bit samples,
-// with the stb_vorbis decoder compiled here so that its memory comes from our heap.
+// music_decoder.cpp — whole-stream decoding of Ogg Vorbis into 16-bit samples; stb_vorbis on our heap.
 #include "audio/music_decoder.h"
 
 // Everything the decoder includes comes first, so that the allocation macros below cannot
