@@ -1,5 +1,7 @@
 // precompute_resources.cpp — start-up step 14: resources computed once before the show clock
 // starts. Each loading frame produced here is counted by the loading screen.
+#include "engine/engine.h"
+#include "gpu/image_texture.h"
 #include "shell/gl_functions.h"
 #include "shell/spine/show_main.h"
 #include "text/text_layers.h"
@@ -9,12 +11,14 @@ void precomputeResources() {
   gl.wglSwapIntervalEXT(-1);
   // step 2: defaultProbe = new EnvironmentProbe in the Engine; allocateProbe it — lands with the probes
   // step 3: createProbesFromTable — lands with the probes
-  // step 4: createImageTextures — lands with the image textures
+  // step 4
+  createImageTextures();
   // step 5
   registerTextLayers();
   // step 6: one loading frame per layer.
   buildTextLayers();
   // step 7: allocateProbe every probe of the Engine's probes, in list order — lands with the probes
   // step 8: buildAllProbes — lands with the probes
-  // step 9: warm-up: every node's drawFrame six times at time 0, then one loadingFrame — lands with the nodes
+  // step 9: every node's drawFrame six times at time 0, then one loadingFrame.
+  warmUpNodes();
 }

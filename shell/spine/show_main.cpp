@@ -2,7 +2,10 @@
 #include "shell/spine/show_main.h"
 #include "audio/music_player.h"
 #include "audio/show_clock.h"
+#include "engine/dispatch.h"
+#include "engine/engine.h"
 #include "gpu/program_table.h"
+#include "nodes/builtin_show.h"
 #include "platform/platform.h"
 #include "shell/gl_functions.h"
 #include "shell/loading_screen.h"
@@ -45,7 +48,8 @@ void showMain() {
   loadingFrame();
   // step 12: the 40 programs, each followed by a loading frame and its uniform reflection.
   buildAllPrograms();
-  // step 13: startEngine — lands with the engine
+  // step 13: the node factories, the built-in show description and every node's setup.
+  startEngine(builtinEngineStartup());
   // step 14
   precomputeResources();
   // step 15: the music and the show start together.
@@ -62,9 +66,12 @@ void showMain() {
     // frame steps 1-3: the device's position is the only clock.
     float t = showTimeFromSamples(musicPosition());
     showTime = t;
-    // frame step 4: dispatchFrame(t) — lands with the timeline dispatch
+    // frame step 4
+    dispatchFrame(t);
     frameIndex += 1;
-    // frame step 6: assign the ParameterBank's current list to previous — lands with the engine
+    // frame step 6: last frame's values for the passes that read them; both lists share one
+    // layout and block size, so the copy allocates nothing.
+    engine().parameters.previous = engine().parameters.current;
     platformSwapBuffers(deviceContext);
   }
 
