@@ -1,6 +1,7 @@
 // score.cpp — the composition: sections, chords, melodies and drum patterns of the soundtrack.
 #include "tools/soundtrack/score.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "tools/soundtrack/synth.h"
@@ -295,16 +296,23 @@ void snareRoll(Mix& mix, double from, double to, float quiet, float loud) {
   }
 }
 
+// A drummer never hits two hats alike: a fixed, small spread of levels per position.
+float humanize(double beat) {
+  uint32_t h = static_cast<uint32_t>(beat * 4.0 + 0.5) * 2246822519u;
+  h ^= h >> 15;
+  return 0.88f + 0.24f * static_cast<float>(h % 1000u) / 1000.0f;
+}
+
 // Four on the floor with claps on two and four and off-beat hats; `busy` adds sixteenths.
 void groove(Mix& mix, double from, double to, bool claps, bool busy, bool openHats) {
   for (double beat = from; beat < to - 0.01; beat += 1.0) {
     int inBar = static_cast<int>(beat - from) % 4;
     kick(mix, beat, 1.0f);
     if (claps && (inBar == 1 || inBar == 3)) clap(mix, beat, 1.0f);
-    hat(mix, beat + 0.5, 0.9f, openHats);
+    hat(mix, beat + 0.5, 0.9f * humanize(beat + 0.5), openHats);
     if (busy) {
-      hat(mix, beat + 0.25, 0.45f, false);
-      hat(mix, beat + 0.75, 0.55f, false);
+      hat(mix, beat + 0.25, 0.45f * humanize(beat + 0.25), false);
+      hat(mix, beat + 0.75, 0.55f * humanize(beat + 0.75), false);
     }
   }
 }
