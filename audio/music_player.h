@@ -56,5 +56,6 @@ uint32_t musicThreadMain(void* unused);
 // kept, and the thread resumes the device itself.
 void resumeMusic();
 uint32_t musicPosition();  // sample frames heard; 0 without a device
-// True when the playback thread ended within 10000 ms, or no thread was ever started.
+// True when the playback thread ended within 10000 ms, or no thread was ever started. The
+// thread closes the device, so neither resumeMusic nor musicPosition may follow.
 bool stopMusic();
