@@ -79,22 +79,22 @@ inline Track makeTrack(int parameter, const std::vector<TestKey>& keys) {
 
 // A show description in readable form; streams() writes the four streams from it.
 struct TestShow {
-  struct TrackSpec {
+  struct TestTrack {
     int parameter;
     std::vector<float> times;                // clip-local, increasing
     std::vector<std::vector<float>> values;  // per key, one per component
     std::vector<uint8_t> flags;              // per key; written only for Hermite clips
   };
-  struct ClipSpec {
+  struct TestClip {
     int blendMode = 0;
     int interpolation = 1;
     float start = 0.0f;
     float length = 1.0f;
-    std::vector<TrackSpec> tracks;
+    std::vector<TestTrack> tracks;
   };
   std::vector<int> nodeTypes;                             // node i owns clip i
   std::vector<std::vector<std::pair<int, int>>> links;    // per node
-  std::vector<ClipSpec> clips;                            // node clips first
+  std::vector<TestClip> clips;                            // node clips first
   std::vector<std::vector<float>> parameters;             // defaults; the size is the component count
   std::vector<std::vector<std::vector<uint8_t>>> images;  // per array, per layer: a picture file
 

@@ -45,20 +45,20 @@ TestShow smallShow() {
   show.nodeTypes = {0, 1};
   show.links = {{}, {{4, 0}, {1, 1}, {3, 38}}};
   show.parameters = {{1.5f}, {1, 2, 3}, {-1}};
-  TestShow::ClipSpec endClip;
+  TestShow::TestClip endClip;
   endClip.start = 251;
   endClip.length = 8;
-  TestShow::ClipSpec sceneClip;  // starts before the clip ahead of it
+  TestShow::TestClip sceneClip;  // starts before the clip ahead of it
   sceneClip.start = 0;
   sceneClip.length = 35;
-  TestShow::ClipSpec hermite;
+  TestShow::TestClip hermite;
   hermite.interpolation = 4;
   hermite.blendMode = 2;
   hermite.start = 10;
   hermite.length = 20;
   hermite.tracks = {
       {1, {0, 5, 7}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {0, 2, 3}}, {0, {}, {}, {}}, {0, {1}, {{9}}, {1}}};
-  TestShow::ClipSpec linear;
+  TestShow::TestClip linear;
   linear.blendMode = 3;
   linear.start = 12.5f;
   linear.length = 2;
