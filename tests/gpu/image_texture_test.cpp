@@ -38,6 +38,49 @@ std::vector<uint8_t> pictureFile(int width, int height, uint8_t seed) {
   return file;
 }
 
+// A width x 1 picture whose first `lit` columns are white and the rest black.
+std::vector<uint8_t> stripeFile(int width, int lit) {
+  std::vector<uint8_t> pixels;
+  for (int x = 0; x < width; ++x) {
+    uint8_t v = x < lit ? 255 : 0;
+    uint8_t p[4] = {v, v, v, 255};
+    pixels.insert(pixels.end(), p, p + 4);
+  }
+  std::vector<uint8_t> file;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      },
+      &file, width, 1, 4, pixels.data(), width * 4);
+  return file;
+}
+
+// Layer 0 of the array on unit 0, drawn over the viewport with the screen position as the
+// texture coordinate, so that a viewport narrower than the picture minifies it.
+GLuint stretchProgram(float viewportWidth) {
+  static const char* vertex =
+      "#version 430 compatibility\n"
+      "void main() { gl_Position = vec4(vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0, 0.0, 1.0); }\n";
+  static const char* fragment =
+      "#version 430 compatibility\n"
+      "layout(binding = 0) uniform sampler2DArray pictures;\n"
+      "layout(location = 0) uniform float width;\n"
+      "out vec4 colour;\n"
+      "void main() { colour = texture(pictures, vec3(gl_FragCoord.x / width, 0.5, 0.0)); }\n";
+  GLuint program = gl.glCreateProgram();
+  for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
+    GLuint shader = gl.glCreateShader(type);
+    gl.glShaderSource(shader, 1, &text, nullptr);
+    gl.glCompileShader(shader);
+    gl.glAttachShader(program, shader);
+  }
+  gl.glLinkProgram(program);
+  gl.glUseProgram(program);
+  gl.glUniform1f(0, viewportWidth);
+  return program;
+}
+
 // The size table and picture stream of one array, with cursors over exact-length copies.
 struct ArrayStreams {
   std::vector<uint8_t> sizes, png;
@@ -118,6 +161,27 @@ TEST_F(ImageTextures, OnePictureBecomesAOneLayerOneLevelArrayWithTheFilesRowOrde
   EXPECT_EQ(lastRowFirstPixel[2], 7);
   EXPECT_EQ(lastRowFirstPixel[3], 248);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  glDeleteTextures(1, &array.texture);
+}
+
+TEST_F(ImageTextures, AMinifiedPictureIsSampledFromLevelZeroOnly) {
+  // Eight columns, three white, drawn two pixels wide: each pixel centre falls between two
+  // columns of level 0. A level of 2x1 texels would have blended the first four columns into
+  // grey (191); level 0 gives white for the first pixel and black for the second.
+  ArrayStreams streams({stripeFile(8, 3)});
+  StreamCursor sizes = streams.sizeCursor(), png = streams.pngCursor();
+  ImageArray array;
+  loadImageArray(&array, 0, sizes, png);
+  GLuint program = stretchProgram(2);
+  glViewport(0, 0, 2, 1);
+  glDisable(GL_DEPTH_TEST);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  TestPixel first = readPixel(0, 0), second = readPixel(1, 0);
+  EXPECT_GE(first.r, 250) << int(first.r);
+  EXPECT_LE(second.r, 5) << int(second.r);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  gl.glUseProgram(0);
+  gl.glDeleteProgram(program);
   glDeleteTextures(1, &array.texture);
 }
 
