@@ -19,6 +19,17 @@
 
 namespace {
 
+std::vector<uint8_t> pngFile(int width, int height, const std::vector<uint8_t>& rgba) {
+  std::vector<uint8_t> file;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      },
+      &file, width, height, 4, rgba.data(), width * 4);
+  return file;
+}
+
 // A width x height RGBA picture whose pixel (x, y), row 0 first, is (x, y, seed, 255 - seed).
 std::vector<uint8_t> pictureFile(int width, int height, uint8_t seed) {
   std::vector<uint8_t> pixels;
@@ -28,14 +39,7 @@ std::vector<uint8_t> pictureFile(int width, int height, uint8_t seed) {
                       static_cast<uint8_t>(255 - seed)};
       pixels.insert(pixels.end(), p, p + 4);
     }
-  std::vector<uint8_t> file;
-  stbi_write_png_to_func(
-      [](void* context, void* data, int size) {
-        auto* out = static_cast<std::vector<uint8_t>*>(context);
-        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-      },
-      &file, width, height, 4, pixels.data(), width * 4);
-  return file;
+  return pngFile(width, height, pixels);
 }
 
 // A width x 1 picture whose first `lit` columns are white and the rest black.
@@ -46,14 +50,7 @@ std::vector<uint8_t> stripeFile(int width, int lit) {
     uint8_t p[4] = {v, v, v, 255};
     pixels.insert(pixels.end(), p, p + 4);
   }
-  std::vector<uint8_t> file;
-  stbi_write_png_to_func(
-      [](void* context, void* data, int size) {
-        auto* out = static_cast<std::vector<uint8_t>*>(context);
-        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-      },
-      &file, width, 1, 4, pixels.data(), width * 4);
-  return file;
+  return pngFile(width, 1, pixels);
 }
 
 // Layer 0 of the array on unit 0, drawn over the viewport with the screen position as the
