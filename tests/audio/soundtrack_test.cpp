@@ -72,8 +72,8 @@ TEST(Soundtrack, NeverClipsAndStartsAndEndsInSilence) {
   }
 }
 
-// A kick is the loudest event of the low band. Its onset is where the band's envelope first
-// climbs past half of the kick's peak; peaks are at most one per eighth note.
+// A kick is the loudest struck event of the low band. Its onset is where the band's envelope
+// first climbs past half of the kick's peak; peaks are at most one per eighth note.
 std::vector<double> kickOnsets(const Soundtrack& s) {
   const int hop = 64;
   // Two cascaded two-pole low-passes near 200 Hz keep the kick, its attack included.
@@ -115,6 +115,10 @@ std::vector<double> kickOnsets(const Soundtrack& s) {
     if (!peak) continue;
     long start = k;
     while (start > 0 && k - start < window && envelope[start - 1] > 0.5 * envelope[k]) --start;
+    // A kick is struck: 40 ms before its peak the band was at less than half of it. Swelling
+    // notes of the bass are not.
+    long before = k - static_cast<long>(0.04 * 44100 / hop);
+    if (before >= 0 && envelope[before] >= 0.5 * envelope[k]) continue;
     onsets.push_back((start * hop) / 44100.0);
   }
   return onsets;
@@ -147,6 +151,23 @@ TEST(Soundtrack, KicksLandOnTheBeatGridAt138BeatsPerMinute) {
 TEST(Soundtrack, SectionsChangeWhereTheShowsScenesDo) {
   const Soundtrack& s = soundtrack();
   ASSERT_GT(s.frames, 0);
+  // The beat comes in with the first scene change, drives every scene after it, rests
+  // through the breakdown and returns with the drop.
+  std::vector<double> onsets = kickOnsets(s);
+  ASSERT_FALSE(onsets.empty());
+  auto kicksBetween = [&](double fromBeat, double toBeat) {
+    int count = 0;
+    for (double t : onsets)
+      count += t / secondsPerBeat >= fromBeat - 0.5 && t / secondsPerBeat < toBeat - 0.5;
+    return count;
+  };
+  EXPECT_NEAR(onsets.front() / secondsPerBeat, 35.0, 0.05);
+  EXPECT_EQ(kicksBetween(99, 115), 0);
+  const double driven[][2] = {{35, 74}, {74, 99}, {115, 147}, {147, 179}, {179, 211}, {211, 235}};
+  for (const auto& scene : driven) {
+    EXPECT_GE(kicksBetween(scene[0], scene[1]), 0.75 * (scene[1] - scene[0]))
+        << "beats " << scene[0] << "-" << scene[1];
+  }
   // The loudness of every section: the breakdown drops, the rise and drops lift.
   auto loudness = [&](double fromBeat, double toBeat) {
     long from = static_cast<long>(fromBeat * secondsPerBeat * 44100),
