@@ -119,20 +119,6 @@ class ProgramTableTest : public testing::Test {
   PFNGLCREATEPROGRAMPROC realCreateProgram = nullptr;
 };
 
-GLenum glStageType(StageKind kind) {
-  switch (kind) {
-    case StageKind::compute:
-      return GL_COMPUTE_SHADER;
-    case StageKind::vertex:
-      return GL_VERTEX_SHADER;
-    case StageKind::geometry:
-      return GL_GEOMETRY_SHADER;
-    case StageKind::fragment:
-      return GL_FRAGMENT_SHADER;
-  }
-  return 0;
-}
-
 TEST(BuiltInStageTable, StagesUseTheirTextsAsOftenAsTheProgramsShareThem) {
   int uses[stageTextCount] = {};
   int stage = 0;
@@ -142,7 +128,7 @@ TEST(BuiltInStageTable, StagesUseTheirTextsAsOftenAsTheProgramsShareThem) {
       ptrdiff_t text = builtInStageTable[stage].source - stageTexts;
       ASSERT_GE(text, 0);
       ASSERT_LT(text, stageTextCount);
-      EXPECT_EQ(builtInStageTable[stage].type, glStageType(stageTextKinds[text]));
+      EXPECT_EQ(builtInStageTable[stage].type, stageShaderType(stageTextKinds[text]));
       ++uses[text];
     }
   }
