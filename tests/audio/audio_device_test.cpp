@@ -1,5 +1,6 @@
 // audio_device_test.cpp — the SDL2 audio device and the music player on SDL's dummy driver, in real time.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -109,9 +110,8 @@ class PlayerOnDummyDriverTest : public AudioDeviceTest {
   void SetUp() override {
     AudioDeviceTest::SetUp();
     previous = std::filesystem::current_path();
-    directory =
-        std::filesystem::temp_directory_path() /
-        ("show_player_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // One directory per process: the normal and the sanitizer build may run at once.
+    directory = std::filesystem::temp_directory_path() / ("show_player_" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     std::filesystem::current_path(directory);
   }

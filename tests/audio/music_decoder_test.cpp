@@ -1,5 +1,6 @@
 // music_decoder_test.cpp — decoding a real Ogg Vorbis file, and damaged, truncated and foreign copies of it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -141,9 +142,8 @@ class StartMusicTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous = std::filesystem::current_path();
-    directory = std::filesystem::temp_directory_path() /
-                ("show_music_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // One directory per process: the normal and the sanitizer build may run at once.
+    directory = std::filesystem::temp_directory_path() / ("show_music_" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     std::filesystem::current_path(directory);
   }
