@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -115,10 +116,10 @@ std::vector<double> kickOnsets(const Soundtrack& s) {
     if (!peak) continue;
     long start = k;
     while (start > 0 && k - start < window && envelope[start - 1] > 0.5 * envelope[k]) --start;
-    // A kick is struck: 40 ms before its peak the band was at less than half of it. Swelling
-    // notes of the bass are not.
-    long before = k - static_cast<long>(0.04 * 44100 / hop);
-    if (before >= 0 && envelope[before] >= 0.5 * envelope[k]) continue;
+    // A kick is struck: the band jumps by a good part of the peak within 10 ms of the onset.
+    // Swelling notes of the bass climb far more slowly.
+    long before = start - static_cast<long>(0.01 * 44100 / hop);
+    if (before >= 0 && envelope[start] - envelope[before] < 0.15 * envelope[k]) continue;
     onsets.push_back((start * hop) / 44100.0);
   }
   return onsets;
@@ -140,9 +141,10 @@ TEST(Soundtrack, KicksLandOnTheBeatGridAt138BeatsPerMinute) {
       onGridBeats.push_back(beat);
     }
   }
+  std::printf("%zu of %zu kick onsets on the beat grid\n", beatsHit.size(), onsets.size());
   EXPECT_GE(static_cast<double>(beatsHit.size()), 0.9 * onsets.size()) << "onsets off the beat grid";
   // Four on the floor through most of the show's 251 beats.
-  EXPECT_GE(beatsHit.size(), 150u);
+  EXPECT_GE(beatsHit.size(), 170u);
   // The grid's spacing, fitted over every kick, is 60/138 s.
   double spacing = fittedSlope(onGridBeats, onGridTimes);
   EXPECT_NEAR(spacing, secondsPerBeat, secondsPerBeat * 0.001);
@@ -157,15 +159,19 @@ TEST(Soundtrack, SectionsChangeWhereTheShowsScenesDo) {
   ASSERT_FALSE(onsets.empty());
   auto kicksBetween = [&](double fromBeat, double toBeat) {
     int count = 0;
-    for (double t : onsets)
-      count += t / secondsPerBeat >= fromBeat - 0.5 && t / secondsPerBeat < toBeat - 0.5;
+    for (double t : onsets) {
+      double beat = t / secondsPerBeat;
+      bool onGrid = std::abs(t - std::round(beat) * secondsPerBeat) < 0.01;
+      count += onGrid && beat >= fromBeat - 0.5 && beat < toBeat - 0.5;
+    }
     return count;
   };
   EXPECT_NEAR(onsets.front() / secondsPerBeat, 35.0, 0.05);
   EXPECT_EQ(kicksBetween(99, 115), 0);
   const double driven[][2] = {{35, 74}, {74, 99}, {115, 147}, {147, 179}, {179, 211}, {211, 235}};
   for (const auto& scene : driven) {
-    EXPECT_GE(kicksBetween(scene[0], scene[1]), 0.75 * (scene[1] - scene[0]))
+    std::printf("beats %g-%g: %d kicks\n", scene[0], scene[1], kicksBetween(scene[0], scene[1]));
+    EXPECT_GE(kicksBetween(scene[0], scene[1]), 0.9 * (scene[1] - scene[0]))
         << "beats " << scene[0] << "-" << scene[1];
   }
   // The loudness of every section: the breakdown drops, the rise and drops lift.

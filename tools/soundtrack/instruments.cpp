@@ -142,7 +142,7 @@ void kick(Mix& mix, double beat, float velocity) {
     long frame = start + i;
     if (frame < mix.frames) mix.duck[frame] = std::max(mix.duck[frame], static_cast<float>(d));
   }
-  const Route route = {0.75f * velocity, 0.0f, 0.02f, 0.0f, 0.0f};
+  const Route route = {0.6f * velocity, 0.0f, 0.02f, 0.0f, 0.0f};
   Noise noise = {seedFor(beat, 1)};
   Filter clickFilter;
   clickFilter.tune(3500, 0.2);
@@ -261,7 +261,7 @@ void bass(Mix& mix, double beat, double length, int note, float velocity) {
   long start = beatFrame(beat);
   double hold = beatSeconds(length);
   const double release = 0.03;
-  const Route route = {0.3f * velocity, 0.0f, 0.0f, 0.0f, 0.55f};
+  const Route route = {0.38f * velocity, 0.0f, 0.0f, 0.0f, 0.55f};
   double hertz = midiHertz(note);
   Saw saw, detuned;
   detuned.phase = 0.37;
@@ -280,7 +280,7 @@ void bass(Mix& mix, double beat, double length, int note, float velocity) {
 void subBass(Mix& mix, double beat, double length, int note, float velocity) {
   long start = beatFrame(beat);
   double hold = beatSeconds(length);
-  const double release = 1.2;
+  const double release = 0.35;  // short, so that one note does not beat against the next
   const Route route = {0.3f * velocity, 0.0f, 0.0f, 0.0f, 0.0f};
   double hertz = midiHertz(note);
   double phase = 0;
@@ -300,7 +300,7 @@ void pad(Mix& mix, double beat, double length, const std::vector<int>& notes, fl
   const int voices = 5;
   const double detune[voices] = {-0.13, -0.06, 0.0, 0.07, 0.14};  // semitones
   const float pans[voices] = {-0.8f, 0.45f, 0.0f, -0.45f, 0.8f};
-  const Route route = {0.1f * velocity, 0.0f, 0.45f, 0.0f, 0.6f};
+  const Route route = {0.12f * velocity, 0.0f, 0.45f, 0.0f, 0.6f};
   for (size_t n = 0; n < notes.size(); ++n) {
     Saw saws[voices];
     Noise phases = {seedFor(beat, 20 + static_cast<int>(n))};
@@ -333,7 +333,7 @@ void stab(Mix& mix, double beat, const std::vector<int>& notes, float velocity) 
   const int voices = 3;
   const double detune[voices] = {-0.1, 0.0, 0.1};
   const float pans[voices] = {-0.6f, 0.0f, 0.6f};
-  const Route route = {0.11f * velocity, 0.0f, 0.3f, 0.25f, 0.3f};
+  const Route route = {0.15f * velocity, 0.0f, 0.3f, 0.25f, 0.3f};
   for (size_t n = 0; n < notes.size(); ++n) {
     Saw saws[voices];
     double hertz[voices];
@@ -382,7 +382,7 @@ void lead(Mix& mix, double beat, double length, int note, float velocity) {
   long start = beatFrame(beat);
   double hold = beatSeconds(length) * 0.92;
   const double release = 0.14;
-  const Route route = {0.24f * velocity, 0.0f, 0.3f, 0.3f, 0.25f};
+  const Route route = {0.3f * velocity, 0.0f, 0.3f, 0.3f, 0.25f};
   const int voices = 3;
   const double detune[voices] = {-0.09, 0.0, 0.09};
   const float pans[voices] = {-0.5f, 0.0f, 0.5f};

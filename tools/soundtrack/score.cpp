@@ -140,12 +140,12 @@ void playPads(Mix& mix) {
       // The filter opens across the intro.
       float from = static_cast<float>(700.0 + 2400.0 * at / intro.end);
       float to = static_cast<float>(700.0 + 2400.0 * (at + change.length) / intro.end);
-      pad(mix, at, change.length, notes, 1.5f, from, to, 0.35);
+      pad(mix, at, change.length, notes, 1.0f, from, to, 0.35);
     } else if (within(at, breakdown)) {
-      pad(mix, at, change.length, notes, 1.25f, 1800.0f, 4200.0f, 0.5);
+      pad(mix, at, change.length, notes, 0.9f, 1800.0f, 4200.0f, 0.5);
     } else if (within(at, resolution)) {
       bool last = change.chord == &amFinal;
-      pad(mix, at, change.length, notes, last ? 1.3f : 1.0f, last ? 5000.0f : 2600.0f,
+      pad(mix, at, change.length, notes, last ? 1.0f : 0.9f, last ? 5000.0f : 2600.0f,
           last ? 900.0f : 3000.0f, last ? 6.0 : 0.35);
     } else {
       bool loud = within(at, drop) || within(at, climax);
@@ -161,11 +161,11 @@ void playBass(Mix& mix) {
     int root = change.chord->root;
     if (within(at, intro) || (within(at, rise) && at < 43)) continue;
     if (within(at, breakdown)) {
-      subBass(mix, at, change.length, root - 12, 0.8f);
+      subBass(mix, at, change.length, root - 12, 0.6f);
       continue;
     }
     if (change.chord == &amFinal) {
-      subBass(mix, at, 10, root - 12, 1.2f);
+      subBass(mix, at, 10, root - 12, 0.9f);
       bass(mix, at, 1.5, root, 0.9f);
       continue;
     }
@@ -177,13 +177,13 @@ void playBass(Mix& mix) {
     bool held = within(at, resolution) && at >= 235;
     for (double beat = at; beat < at + change.length - 0.01; beat += 1.0) {
       if (held) {
-        bass(mix, beat, 0.9, root, 0.8f);
+        bass(mix, beat, 0.8, root, 0.8f);
       } else if (rolling) {
-        // The galloping bass: three sixteenths between the kicks.
+        // The galloping bass: three sixteenths between the kicks, each short of the next one.
         for (double sixteenth : {0.25, 0.5, 0.75})
-          bass(mix, beat + sixteenth, 0.2, root, sixteenth == 0.5 ? 1.0f : 0.8f);
+          bass(mix, beat + sixteenth, 0.16, root, sixteenth == 0.5 ? 1.0f : 0.8f);
       } else {
-        bass(mix, beat + 0.5, 0.4, root, 1.0f);
+        bass(mix, beat + 0.5, 0.32, root, 1.0f);
       }
     }
   }
@@ -224,7 +224,7 @@ void playStabs(Mix& mix) {
 void playMelodies(Mix& mix) {
   playLead(mix, phraseA, 74, 0, 0.9f);
   playLead(mix, phraseB, 90, 0, 0.9f, 98);
-  playBell(mix, phraseQuiet, 99, 1.0f);
+  playBell(mix, phraseQuiet, 99, 0.9f);
   playLead(mix, phraseA, 115, 0, 1.0f);
   playLead(mix, phraseB, 131, 0, 1.0f);
   playLead(mix, phraseTurn, 147, 0, 0.95f);
