@@ -80,6 +80,10 @@ bool connectVideo() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandDisplay && *waylandDisplay ? "x11,wayland" : "x11");
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // SDL's subsystem bookkeeping is not thread-safe: bring audio up here, on the main thread,
+  // so that the playback thread's own start only counts a reference. Without a sound device
+  // this fails, and the playback thread's open then fails the same way.
+  SDL_InitSubSystem(SDL_INIT_AUDIO);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StopTextInput();  // key messages only; no text-input events
   return true;
