@@ -14,8 +14,7 @@ namespace {
 void expectSilentExit(const std::vector<std::pair<std::string, std::string>>& environment,
                       bool driverMayWarn = false) {
   ShowProcess show = startShow(environment);
-  std::optional<int> code = waitForExit(show, 30000);
-  if (!code) stopShow(show);
+  std::optional<int> code = waitForExitOrStop(show, 30000);
   ASSERT_TRUE(code.has_value()) << "the player kept running";
   EXPECT_EQ(*code, 0);
   if (driverMayWarn) {

@@ -2,31 +2,32 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/shell/spine/show_process.h"
 
 namespace {
 
-TEST(ShowHeadless, WithoutDisplaySaysWhyAndExitsWithCodeOne) {
-  ShowProcess show = startShow({}, {"DISPLAY", "WAYLAND_DISPLAY"});
-  std::optional<int> code = waitForExit(show, 30000);
-  if (!code) stopShow(show);
+// The player, started with its environment changed so, ends by itself with code 1 and says
+// that it cannot show a window, and `reason`.
+void expectNoWindow(const std::vector<std::pair<std::string, std::string>>& set,
+                    const std::vector<std::string>& unset, const std::string& reason) {
+  ShowProcess show = startShow(set, unset);
+  std::optional<int> code = waitForExitOrStop(show, 30000);
   ASSERT_TRUE(code.has_value()) << "the player kept running";
   EXPECT_EQ(*code, 1);
   std::string error = standardError(show);
   EXPECT_NE(error.find("cannot show a window"), std::string::npos) << error;
-  EXPECT_NE(error.find("DISPLAY is not set"), std::string::npos) << error;
+  EXPECT_NE(error.find(reason), std::string::npos) << error;
+}
+
+TEST(ShowHeadless, WithoutDisplaySaysWhyAndExitsWithCodeOne) {
+  expectNoWindow({}, {"DISPLAY", "WAYLAND_DISPLAY"}, "DISPLAY is not set");
 }
 
 TEST(ShowHeadless, WithAnUnreachableDisplaySaysWhyAndExitsWithCodeOne) {
-  ShowProcess show = startShow({{"DISPLAY", ":9999"}}, {"WAYLAND_DISPLAY"});
-  std::optional<int> code = waitForExit(show, 30000);
-  if (!code) stopShow(show);
-  ASSERT_TRUE(code.has_value()) << "the player kept running";
-  EXPECT_EQ(*code, 1);
-  std::string error = standardError(show);
-  EXPECT_NE(error.find("cannot show a window"), std::string::npos) << error;
-  EXPECT_NE(error.find(":9999"), std::string::npos) << error;
+  expectNoWindow({{"DISPLAY", ":9999"}}, {"WAYLAND_DISPLAY"}, ":9999");
 }
 
 }  // namespace

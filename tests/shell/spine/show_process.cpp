@@ -65,6 +65,12 @@ std::optional<int> waitForExit(ShowProcess& show, int timeoutMilliseconds) {
   }
 }
 
+std::optional<int> waitForExitOrStop(ShowProcess& show, int timeoutMilliseconds) {
+  std::optional<int> code = waitForExit(show, timeoutMilliseconds);
+  if (!code) stopShow(show);
+  return code;
+}
+
 bool isRunning(ShowProcess& show) {
   if (show.pid <= 0) return false;
   int status = 0;

@@ -21,6 +21,8 @@ ShowProcess startShow(const std::vector<std::pair<std::string, std::string>>& se
 // The exit code once the child has ended within the timeout; nothing while it still runs.
 // A child ended by a signal yields 128 + the signal number.
 std::optional<int> waitForExit(ShowProcess& show, int timeoutMilliseconds);
+// waitForExit, and a child still running at the timeout is stopped with stopShow.
+std::optional<int> waitForExitOrStop(ShowProcess& show, int timeoutMilliseconds);
 bool isRunning(ShowProcess& show);
 // Kills a child that still runs and reaps it.
 void stopShow(ShowProcess& show);

@@ -7,77 +7,26 @@
 #include <thread>
 #include <vector>
 
-// After gtest: Xlib's macros (None, Bool, Status) would break its headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "tests/shell/spine/show_display.h"
+
+// After the display helper, which brings Xlib in after gtest.
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
-#include "tests/shell/spine/show_process.h"
-
 namespace {
 
-const char* const showName = "watched best in FULLQZ";
-constexpr int windowTimeoutMs = 60000;  // start-up under the sanitizers and a software renderer
-constexpr int promptMs = 10000;         // Escape or closing, answered by the next message pump
+constexpr int promptMs = 10000;  // Escape or closing, answered by the next message pump
 
-int ignoreXErrors(Display*, XErrorEvent*) { return 0; }  // the player's window may be gone
-
-class ShowWindowTest : public ::testing::Test {
+class ShowWindowTest : public ShowDisplayTest {
  protected:
-  void SetUp() override {
-    display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "these tests need an X display (scripts/with_display.sh)";
-    XSetErrorHandler(ignoreXErrors);
-    root = DefaultRootWindow(display);
-  }
-  void TearDown() override {
-    stopShow(show);
-    if (display) XCloseDisplay(display);
-  }
-
-  unsigned long windowPid(Window window) {
-    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    unsigned long pid = 0;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32 && count == 1) {
-      pid = *reinterpret_cast<unsigned long*>(data);
-    }
-    if (data) XFree(data);
-    return pid;
-  }
-
-  void collect(Window window, std::vector<Window>& found) {
-    XWindowAttributes attributes;
-    if (windowPid(window) == static_cast<unsigned long>(show.pid) &&
-        XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-      found.push_back(window);
-    }
-    Window rootReturn, parent;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return;
-    for (unsigned int i = 0; i < count; ++i) collect(children[i], found);
-    if (children) XFree(children);
-  }
-
   // The viewable windows of the player's process.
-  std::vector<Window> showWindows() {
-    std::vector<Window> found;
-    if (show.pid > 0) collect(root, found);
-    return found;
-  }
+  std::vector<Window> showWindows() { return windowsOfProcess(display, show.pid); }
 
   // Starts the player and waits until its window is on the screen.
   Window startAndWaitForWindow() {
     show = startShow();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(windowTimeoutMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(showStartTimeoutMs);
     while (std::chrono::steady_clock::now() < deadline && isRunning(show)) {
       std::vector<Window> windows = showWindows();
       if (!windows.empty()) return windows[0];
@@ -85,34 +34,6 @@ class ShowWindowTest : public ::testing::Test {
     }
     ADD_FAILURE() << "no window of the player appeared; its standard error:\n" << standardError(show);
     return 0;
-  }
-
-  void sendKey(Window window, KeySym key, bool press) {
-    XKeyEvent event = {};
-    event.type = press ? KeyPress : KeyRelease;
-    event.display = display;
-    event.window = window;
-    event.root = root;
-    event.subwindow = None;
-    event.time = CurrentTime;
-    event.same_screen = True;
-    event.keycode = XKeysymToKeycode(display, key);
-    XSendEvent(display, window, True, press ? KeyPressMask : KeyReleaseMask,
-               reinterpret_cast<XEvent*>(&event));
-    XFlush(display);
-  }
-
-  // What a window manager sends when the user closes the window.
-  void sendDeleteWindow(Window window) {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
   }
 
   void expectStillRunningFor(int milliseconds) {
@@ -125,10 +46,6 @@ class ShowWindowTest : public ::testing::Test {
     ASSERT_TRUE(code.has_value()) << "the player still runs after " << milliseconds << " ms";
     EXPECT_EQ(*code, exitCode) << "standard error:\n" << standardError(show);
   }
-
-  Display* display = nullptr;
-  Window root = 0;
-  ShowProcess show;
 };
 
 TEST_F(ShowWindowTest, OpensOneFullScreenWindowTitledWatchedBestInFullqz) {
@@ -139,13 +56,13 @@ TEST_F(ShowWindowTest, OpensOneFullScreenWindowTitledWatchedBestInFullqz) {
 
   char* name = nullptr;
   ASSERT_TRUE(XFetchName(display, window, &name));
-  EXPECT_STREQ(name, showName);
+  EXPECT_STREQ(name, showWindowTitle);
   XFree(name);
 
   XClassHint classHint = {};
   ASSERT_TRUE(XGetClassHint(display, window, &classHint));
-  EXPECT_STREQ(classHint.res_name, showName);
-  EXPECT_STREQ(classHint.res_class, showName);
+  EXPECT_STREQ(classHint.res_name, showWindowTitle);
+  EXPECT_STREQ(classHint.res_class, showWindowTitle);
   XFree(classHint.res_name);
   XFree(classHint.res_class);
 
@@ -187,7 +104,7 @@ TEST_F(ShowWindowTest, CursorIsHiddenOverTheWindow) {
 TEST_F(ShowWindowTest, EscapeEndsThePlayerPromptlyWithExitCodeZero) {
   Window window = startAndWaitForWindow();
   ASSERT_NE(window, 0u);
-  sendKey(window, XK_Escape, true);
+  sendKey(display, window, XK_Escape, true);
   expectExitWithin(promptMs, 0);
   EXPECT_EQ(standardError(show), "");
 }
@@ -196,13 +113,13 @@ TEST_F(ShowWindowTest, OtherKeysAndKeyReleasesDoNothing) {
   Window window = startAndWaitForWindow();
   ASSERT_NE(window, 0u);
   for (KeySym key : {XK_a, XK_space, XK_Return, XK_q, XK_F4}) {
-    sendKey(window, key, true);
-    sendKey(window, key, false);
+    sendKey(display, window, key, true);
+    sendKey(display, window, key, false);
   }
-  sendKey(window, XK_Escape, false);  // a release of Escape is a release like any other
+  sendKey(display, window, XK_Escape, false);  // a release of Escape is a release like any other
   expectStillRunningFor(1500);
   EXPECT_EQ(showWindows().size(), 1u);
-  sendKey(window, XK_Escape, true);
+  sendKey(display, window, XK_Escape, true);
   expectExitWithin(promptMs, 0);
 }
 
@@ -223,7 +140,7 @@ TEST_F(ShowWindowTest, EscapeFromTheKeyboardEndsThePlayer) {
 TEST_F(ShowWindowTest, ClosingTheWindowEndsThePlayerAtOnceWithExitCodeZero) {
   Window window = startAndWaitForWindow();
   ASSERT_NE(window, 0u);
-  sendDeleteWindow(window);
+  sendDeleteWindow(display, window);
   expectExitWithin(promptMs, 0);
 }
 

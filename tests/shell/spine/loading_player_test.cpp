@@ -2,25 +2,21 @@
 // Escape while it loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
 
-// After gtest: Xlib's macros (None, Bool, Status) would break its headers.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
+#include "tests/shell/spine/show_display.h"
 
-#include "tests/shell/spine/show_process.h"
+// After the display helper, which brings Xlib in after gtest.
+#include <X11/keysym.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr int screenWidth = 1280, screenHeight = 720;
-constexpr int startTimeoutMs = 60000;  // start-up under the sanitizers and a software renderer
-
-int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 // What one look at the screen shows.
 struct Look {
@@ -29,80 +25,31 @@ struct Look {
   bool lastSegment = false;   // segment 114 lit (x 1042-1056), which the bar never shows
 };
 
-class LoadingPlayerTest : public ::testing::Test {
+class LoadingPlayerTest : public ShowDisplayTest {
  protected:
-  void SetUp() override {
-    display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "these tests need an X display (scripts/with_display.sh)";
-    XSetErrorHandler(ignoreXErrors);
-    root = DefaultRootWindow(display);
-  }
-  void TearDown() override {
-    stopShow(show);
-    if (display) XCloseDisplay(display);
-  }
-
   Look look() {
     Look result;
-    XImage* image = XGetImage(display, root, 0, 0, screenWidth, screenHeight, AllPlanes, ZPixmap);
-    if (!image) return result;
-    auto red = [&](int x, int y) { return (XGetPixel(image, x, y) & image->red_mask) >> 16; };
-    result.black = true;
-    for (int y = 0; y < screenHeight && result.black; ++y)
-      for (int x = 0; x < screenWidth; ++x)
-        if (XGetPixel(image, x, y) != 0) {
-          result.black = false;
-          break;
-        }
+    ScreenGrab screen = grabScreen(display, screenWidth, screenHeight);
+    if (screen.pixels.empty()) return result;
+    auto red = [&](int x, int y) { return screen.at(x, y) >> 16; };
+    result.black = std::all_of(screen.pixels.begin(), screen.pixels.end(), [](uint32_t p) { return p == 0; });
     result.firstSegment = red(247, 356) > 150;
     result.lastSegment = red(1050, 356) > 150;
-    XDestroyImage(image);
     return result;
   }
 
-  Window findWindow(Window window) {
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) && name) {
-      bool match = std::string(name) == "watched best in FULLQZ";
-      XFree(name);
-      if (match) return window;
-    }
-    Window rootReturn, parent;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(display, window, &rootReturn, &parent, &children, &count)) {
-      for (unsigned int i = 0; i < count && !found; ++i) found = findWindow(children[i]);
-      if (children) XFree(children);
-    }
-    return found;
-  }
-
   void sendEscape() {
-    Window window = findWindow(root);
+    Window window = windowTitled(display, showWindowTitle);
     ASSERT_NE(window, 0u) << "the player's window was not found";
-    XKeyEvent event = {};
-    event.type = KeyPress;
-    event.display = display;
-    event.window = window;
-    event.root = root;
-    event.time = CurrentTime;
-    event.same_screen = True;
-    event.keycode = XKeysymToKeycode(display, XK_Escape);
-    XSendEvent(display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
-    XFlush(display);
+    sendKey(display, window, XK_Escape, true);
   }
-
-  Display* display = nullptr;
-  Window root = 0;
-  ShowProcess show;
 };
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 TEST_F(LoadingPlayerTest, FirstLoadingFrameIsBlackThenTheEmptyBarShows) {
   show = startShow();
-  auto deadline = Clock::now() + std::chrono::milliseconds(startTimeoutMs);
+  auto deadline = Clock::now() + std::chrono::milliseconds(showStartTimeoutMs);
   std::optional<Clock::time_point> firstBlack;
   Look bar;
   while (Clock::now() < deadline && isRunning(show)) {
@@ -123,10 +70,10 @@ TEST_F(LoadingPlayerTest, FirstLoadingFrameIsBlackThenTheEmptyBarShows) {
 
 TEST_F(LoadingPlayerTest, EscapeDuringTheBlackSecondEndsThePlayerBeforeTheBarWithCodeZero) {
   show = startShow();
-  auto deadline = Clock::now() + std::chrono::milliseconds(startTimeoutMs);
+  auto deadline = Clock::now() + std::chrono::milliseconds(showStartTimeoutMs);
   bool sent = false;
   while (Clock::now() < deadline && isRunning(show) && !sent) {
-    if (look().black && findWindow(root) != 0) {
+    if (look().black && windowTitled(display, showWindowTitle) != 0) {
       sendEscape();
       sent = true;
     }
