@@ -6,59 +6,10 @@
 #include "platform/platform.h"
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
+#include "tests/shell/gl_function_slots.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
-
-// The 46 slots that the system calls.
-const char* const calledNames[] = {
-    "wglSwapIntervalEXT",
-    "glCreateShader",
-    "glCreateProgram",
-    "glShaderSource",
-    "glCompileShader",
-    "glAttachShader",
-    "glLinkProgram",
-    "glUseProgram",
-    "glGetShaderInfoLog",
-    "glGetShaderiv",
-    "glGetProgramiv",
-    "glGetProgramInfoLog",
-    "glGetActiveUniform",
-    "glGetUniformLocation",
-    "glUniform1i",
-    "glUniform1f",
-    "glUniform1fv",
-    "glUniform2f",
-    "glUniform2fv",
-    "glUniform3fv",
-    "glUniform4fv",
-    "glUniformMatrix4fv",
-    "glGenBuffers",
-    "glBufferData",
-    "glBindBuffer",
-    "glBindBufferBase",
-    "glUnmapBuffer",
-    "glMapBufferRange",
-    "glGenerateMipmap",
-    "glActiveTexture",
-    "glDeleteFramebuffers",
-    "glTexStorage3D",
-    "glTexSubImage3D",
-    "glCheckFramebufferStatus",
-    "glFramebufferTexture2D",
-    "glBindFramebuffer",
-    "glGenFramebuffers",
-    "glDrawBuffers",
-    "glBindVertexArray",
-    "glVertexAttribPointer",
-    "glEnableVertexAttribArray",
-    "glGenVertexArrays",
-    "glDrawElementsIndirect",
-    "glBindImageTexture",
-    "glDispatchCompute",
-    "glMemoryBarrier",
-};
 
 void* slotPointer(int slot) {
   void* pointers[glFunctionCount];
@@ -78,7 +29,13 @@ TEST(GlFunctionTable, EverySlotIsResolved) {
   for (int slot = 0; slot < glFunctionCount; ++slot) {
     EXPECT_NE(slotPointer(slot), nullptr) << glFunctionNames[slot];
   }
-  for (const char* name : calledNames) EXPECT_GE(slotOf(name), 0) << name;
+  int called = 0;
+  for (const GlFunctionSlot& slot : glFunctionSlots) {
+    if (!slot.called) continue;
+    called += 1;
+    EXPECT_GE(slotOf(slot.name), 0) << slot.name;
+  }
+  EXPECT_EQ(called, 46) << "the slots that the system calls";
 }
 
 TEST(GlFunctionTable, WglSlotsHoldTheirPlatformCounterparts) {
