@@ -8,6 +8,7 @@
 
 #include "data/probe_table.h"
 #include "data/show_streams.h"
+#include "tests/tools/test_files.h"
 #include "tools/showdump/show_stream_reader.h"
 
 #define STB_IMAGE_STATIC
@@ -16,17 +17,8 @@
 
 namespace {
 
-ShowModel builtinShow() {
-  ShowStreams s;
-  s.records.assign(builtinRecordStream, builtinRecordStream + builtinRecordStreamBytes);
-  s.values.assign(builtinValueStream, builtinValueStream + builtinValueStreamBytes);
-  s.imageSizes.assign(builtinImageSizeTable, builtinImageSizeTable + builtinImageSizeTableBytes);
-  s.png.assign(builtinPngStream, builtinPngStream + builtinPngStreamBytes);
-  return readShowStreams(s);
-}
-
 const ShowModel& show() {
-  static const ShowModel model = builtinShow();
+  static const ShowModel model = readShowStreams(builtinStreams());
   return model;
 }
 

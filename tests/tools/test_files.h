@@ -1,4 +1,5 @@
-// test_files.h — scratch directories and files for the tool tests.
+// test_files.h — scratch directories and files for the tool tests (the show facts test reads
+// the built-in streams through it too).
 #pragma once
 
 #include <filesystem>
