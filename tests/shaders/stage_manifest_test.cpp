@@ -1,13 +1,14 @@
 // stage_manifest_test.cpp — the stage-text packer turns the manifest into sources and stops on
 // a faulty manifest with the line and what is wrong.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "tests/shaders/run_command.h"
 
 namespace {
 
@@ -18,28 +19,16 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-struct PackResult {
-  int exitCode;
-  std::string output;
-};
-
 // Packs manifest (written to a scratch folder) against the real shader sources.
-PackResult pack(const std::string& manifest, std::string* outputDir = nullptr) {
+CommandResult pack(const std::string& manifest, std::string* outputDir = nullptr) {
   char directory[] = "/tmp/stage_manifest_test.XXXXXX";
   if (!mkdtemp(directory)) return {-1, "no scratch folder"};
   const std::string dir = directory;
   std::ofstream(dir + "/manifest.txt") << manifest;
   const std::string command = std::string(CMAKE_COMMAND) + " -DSOURCE_DIR=" + SHADER_SOURCE_DIR +
                               " -DMANIFEST=" + dir + "/manifest.txt -DOUTPUT_DIR=" + dir + " -P " +
-                              STAGE_PACKER + " 2>&1";
-  PackResult result{-1, ""};
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-    int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+                              STAGE_PACKER;
+  CommandResult result = runCommand(command);
   if (outputDir) {
     *outputDir = dir;
   } else {
@@ -60,7 +49,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 TEST(StageManifest, TheRealManifestPacksIntoBothSources) {
   std::string dir;
-  PackResult result = pack(readFile(STAGE_MANIFEST), &dir);
+  CommandResult result = pack(readFile(STAGE_MANIFEST), &dir);
   EXPECT_EQ(result.exitCode, 0) << result.output;
   const std::string stageTexts = readFile(dir + "/stage_texts.cpp");
   EXPECT_NE(stageTexts.find("const char* const stageTexts[stageTextCount]"), std::string::npos);
@@ -96,7 +85,7 @@ TEST(StageManifest, AFaultyManifestStopsWithItsLineAndReason) {
   };
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.message);
-    PackResult result = pack(replaced(manifest, fault.from, fault.to));
+    CommandResult result = pack(replaced(manifest, fault.from, fault.to));
     EXPECT_NE(result.exitCode, 0);
     // CMake wraps long messages; compare with the line breaks taken out.
     std::string output;

@@ -3,7 +3,6 @@
 #include "shaders/stage_texts.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "shaders/library_text.h"
+#include "tests/shaders/run_command.h"
 
 namespace {
 
@@ -54,23 +54,6 @@ std::string extensionText(const std::string& file) {
   return "";
 }
 
-struct CommandResult {
-  int exitCode;
-  std::string output;
-};
-
-CommandResult run(const std::string& command) {
-  CommandResult result{-1, ""};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 TEST(StageTexts, EveryTextIsValidForGlslangAsItsStage) {
   const std::string validator = GLSLANG_VALIDATOR;
   ASSERT_EQ(validator.find("NOTFOUND"), std::string::npos)
@@ -82,7 +65,7 @@ TEST(StageTexts, EveryTextIsValidForGlslangAsItsStage) {
     std::string path =
         std::string(directory) + "/text" + std::to_string(t) + "." + stageSuffix(stageTextKinds[t]);
     std::ofstream(path) << stageTexts[t];
-    CommandResult result = run(validator + " " + path);
+    CommandResult result = runCommand(validator + " " + path);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     std::remove(path.c_str());
   }
