@@ -127,9 +127,9 @@ struct PlatformGlyphMetrics {
 // lists listBase + first ...; metrics gets count entries. Character codes are Windows-1252.
 // False when no outline font could be found or read, or a glyph could not be compiled; the
 // reason is written to error (always zero-terminated).
-bool platformUseFontOutlines(const char* faceName, int weight, uint32_t first, uint32_t count, uint32_t listBase,
-                             PlatformFontFormat format, PlatformGlyphMetrics* metrics, char* error,
-                             size_t errorBytes);
+bool platformUseFontOutlines(const char* faceName, int weight, uint32_t first, uint32_t count,
+                             uint32_t listBase, PlatformFontFormat format, PlatformGlyphMetrics* metrics,
+                             char* error, size_t errorBytes);
 
 // ---- Audio output ------------------------------------------------------------------------
 // A wave-out style device: 44100 Hz, signed 16-bit interleaved samples. Queued buffers point

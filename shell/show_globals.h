@@ -9,5 +9,5 @@ extern int renderWidth;                       // 1280: window, display mode and 
 extern int renderHeight;                      // 720: full-size render targets and the letterboxed viewport
 extern int windowHeight;                      // 720: window and display mode
 extern PlatformDeviceContext* deviceContext;  // what every buffer swap presents to
-extern float showTime;      // beats; written each frame, rewritten by time remapping
-extern int32_t frameIndex;  // main-loop frames completed (uniform location 1013)
+extern float showTime;                        // beats; written each frame, rewritten by time remapping
+extern int32_t frameIndex;                    // main-loop frames completed (uniform location 1013)
