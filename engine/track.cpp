@@ -36,7 +36,10 @@ float catmullRom(float f, float y0, float y1, float y2, float y3) {
   if (isNan(a1)) a1 = 0.0f;
   if (isNan(a2)) a2 = 0.0f;
   if (isNan(a3)) a3 = 0.0f;
-  return a3 * f * f * f + a2 * f * f + a1 * f + a0;
+  // The powers of f first: multiplying a3 by f three times rounds differently.
+  float f2 = f * f;
+  float f3 = f2 * f;
+  return a3 * f3 + a2 * f2 + a1 * f + a0;
 }
 
 float cosineBlend(float x, float f, float t0, float t1, float t2, float t3, float y0, float y1, float y2,

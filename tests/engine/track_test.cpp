@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/math.h"
 #include "shell/show_globals.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -81,6 +82,93 @@ TEST_F(TrackEvaluation, InterpolationKinds) {
     evaluateTrack(makeTrack(parameter, c.keys), c.x, c.kind, values);
     ASSERT_EQ(values.count, 1u);
     EXPECT_NEAR(values[0], c.expected, 1e-5f);
+  }
+}
+
+namespace {
+
+// The formulas written out term by term in single precision, in the order they are stated:
+// f³ and f² are powers of f taken before the coefficients multiply them.
+float catmullRomByHand(float f, float y0, float y1, float y2, float y3) {
+  float a0 = y1;
+  float a1 = 0.5f * (y2 - y0);
+  float a2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+  float a3 = 1.5f * y1 - 0.5f * y0 - 1.5f * y2 + 0.5f * y3;
+  float f2 = f * f;
+  float f3 = f2 * f;
+  return a3 * f3 + a2 * f2 + a1 * f + a0;
+}
+
+// Both keys of the segment with flags 3: each end takes the average of its two slopes.
+float hermiteSmoothByHand(float x, const float t[4], const float y[4]) {
+  float d12 = t[2] - t[1];
+  float m01 = (y[1] - y[0]) / (t[1] - t[0]);
+  float m12 = (y[2] - y[1]) / d12;
+  float m23 = (y[3] - y[2]) / (t[3] - t[2]);
+  float tangent1 = (m01 + m12) / 2.0f;
+  float tangent2 = (m12 + m23) / 2.0f;
+  float f = (x - t[1]) / d12;
+  float f2 = f * f;
+  float f3 = f2 * f;
+  float result = (1.0f - f) * y[1] + f * y[2];
+  result = result + (f3 - 2.0f * f2 + f) * (tangent1 - m12) * d12;
+  result = result + (f3 - f2) * (tangent2 - m12) * d12;
+  return result;
+}
+
+float cosineBlendByHand(float x, const float t[4], const float y[4]) {
+  float f = (x - t[1]) / (t[2] - t[1]);
+  float w = (1.0f - mathCos(f * 3.1415927f)) / 2.0f;
+  float l12 = (1.0f - f) * y[1] + f * y[2];
+  float g01 = (x - t[0]) / (t[1] - t[0]);
+  float l01 = (1.0f - g01) * y[0] + g01 * y[1];
+  float g23 = (x - t[2]) / (t[3] - t[2]);
+  float l23 = (1.0f - g23) * y[2] + g23 * y[3];
+  return 0.5f * (l12 + (1.0f - w) * l01 + w * l23);
+}
+
+const float unevenTimes[4] = {0.0f, 0.7f, 2.3f, 2.9f};
+const float unevenValues[4] = {0.3f, 1.1f, 0.4f, 2.5f};
+Keys unevenKeys(uint8_t flags) {
+  Keys keys;
+  for (int k = 0; k < 4; ++k) keys.push_back({unevenTimes[k], {unevenValues[k]}, flags});
+  return keys;
+}
+const Keys fallingKeys = {{0, {0.1f}}, {1, {0.7f}}, {2, {1.3f}}, {3, {-2.2f}}};
+// Past the last of fallingKeys, the window's last position is clamped one beat on.
+const float clampedTimes[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+const float clampedValues[4] = {0.7f, 1.3f, -2.2f, -2.2f};
+
+}  // namespace
+
+TEST_F(TrackEvaluation, TheFormulasBitForBit) {
+  int parameter = addTestParameter({0});
+  struct Case {
+    const char* name;
+    int kind;
+    Keys keys;
+    float x;
+    float expected;
+  } cases[] = {
+      {"catmull-rom inside",
+       interpolationCatmullRom,
+       {{0, {1}}, {1, {3}}, {2, {2}}, {3, {7}}},
+       1.77f,
+       catmullRomByHand(1.77f - 1.0f, 1, 3, 2, 7)},
+      {"catmull-rom past the last key", interpolationCatmullRom, fallingKeys, 4.3f,
+       catmullRomByHand(4.3f - 2.0f, 0.7f, 1.3f, -2.2f, -2.2f)},
+      {"hermite smoothing both ends", interpolationHermite, unevenKeys(3), 1.6f,
+       hermiteSmoothByHand(1.6f, unevenTimes, unevenValues)},
+      {"cosine blend", interpolationCosineBlend, unevenKeys(0), 1.1f,
+       cosineBlendByHand(1.1f, unevenTimes, unevenValues)},
+      {"cosine blend past the last key", interpolationCosineBlend, fallingKeys, 3.4f,
+       cosineBlendByHand(3.4f, clampedTimes, clampedValues)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DynArray<float> values;
+    evaluateTrack(makeTrack(parameter, c.keys), c.x, c.kind, values);
+    EXPECT_EQ(values[0], c.expected);
   }
 }
 
