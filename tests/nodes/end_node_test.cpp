@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 TEST(EndNode, DrawingAtTimeZeroAsTheWarmUpDoesChangesNothing) {
-  EndNode node;
-  node.drawFrame(0, 0);
-  node.drawFrame(5, -0.0f);
-  node.renderScene(0, 0, true);
-  SUCCEED();
+  // In a child that must live past the calls: an exit with code 0 inside them would otherwise
+  // end this test process as a pass.
+  EXPECT_EXIT(
+      {
+        EndNode node;
+        node.drawFrame(0, 0);
+        node.drawFrame(5, -0.0f);
+        node.renderScene(0, 0, true);
+        std::fprintf(stderr, "still running");
+        std::_Exit(3);
+      },
+      testing::ExitedWithCode(3), "still running");
 }
 
 TEST(EndNode, AnyOtherShowTimeEndsTheProcessWithCodeZero) {
