@@ -1,7 +1,10 @@
 // project_loader_test.cpp — loading hand-made show descriptions, and stopping on damaged ones.
 #include "engine/project_loader.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/test_nodes.h"
@@ -259,9 +262,17 @@ TEST_F(ProjectLoader, ADamagedStreamStopsWithAMessageNamingIt) {
 
 TEST_F(ProjectLoader, NothingIsBuiltBeforeTheStreamsAreValidated) {
   StreamBytes bytes(smallShow());
-  bytes.setRecord(22, 3);
+  bytes.setRecord(22, 3);  // read long after the nodes are made
   EXPECT_EXIT({ validateProject(bytes.streams(), 3); }, testing::ExitedWithCode(1), "drives parameter 3");
-  EXPECT_EQ(engine().nodes.count, 0u);
+  resetEngine();
+  for (int i = 0; i < 3; ++i)
+    engine().factories.push([](int) -> Node* {
+      std::fprintf(stderr, "a node was made\n");
+      return new RecordingNode;
+    });
+  EXPECT_EXIT(load(bytes), testing::ExitedWithCode(1),
+              testing::AllOf(testing::HasSubstr("drives parameter 3"),
+                             testing::Not(testing::HasSubstr("a node was made"))));
 }
 
 TEST_F(ProjectLoader, ANodeTheFactoryCannotMakeStops) {
