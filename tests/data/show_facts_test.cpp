@@ -389,8 +389,9 @@ TEST(ShowFacts, TellingClips) {
   const Single singles[] = {{84, 147.0f, 251.0f, {{55, 0.79f}, {54, -0.985f}}},
                             {86, 0.7234f, 252.7234f, {{55, 0.4f}, {54, 0.8f}}}};
   for (const Single& s : singles) {
-    EXPECT_NEAR(c[s.clip].start, s.start, 1e-5f);
-    EXPECT_NEAR(c[s.clip].end, s.end, 1e-4f);
+    // Exact: the float running sum of the clip starts lands on the nearest float to each time.
+    EXPECT_EQ(c[s.clip].start, s.start) << "clip " << s.clip;
+    EXPECT_EQ(c[s.clip].end, s.end) << "clip " << s.clip;
     ASSERT_EQ(c[s.clip].tracks.size(), s.tracks.size());
     for (size_t k = 0; k < s.tracks.size(); ++k) {
       const ShowTrack& t = c[s.clip].tracks[k];

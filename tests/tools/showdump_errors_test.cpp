@@ -39,7 +39,7 @@ const Damage damages[] = {
     {"values cut short", [](ShowStreams& s) { s.values.resize(s.values.size() - 4); },
      "the value stream ends at entry 9244, inside the defaults (entry 393 of that field is missing)"},
     {"a track count raised", [](ShowStreams& s) { set16(s.records, firstTrackCount + 12, 8); },
-     "the value stream has 350 entries left after the defaults; a count before them is wrong"},
+     "the value stream has 354 entries left after the defaults; a count before them is wrong"},
     {"a huge track count", [](ShowStreams& s) { set16(s.records, firstTrackCount + 13, 65535); },
      "the record stream's track counts add up to "},
     {"a parameter index out of range", [](ShowStreams& s) { set16(s.records, firstTrackParameter, 211); },

@@ -409,7 +409,9 @@ def build():
         c.add(58, [(0, 0.35), (2, mood_value(nxt, 58))], 'bloom')
         c.add(56, [(0, 0.4), (2, mood_value(nxt, 56))], 'glare')
 
-    fades = [(71, 0, 4, 1, 0, 'fade in from black'), (72, 33, 37, 0, 0, 'dip through black, scene 1 to 3'),
+    # The fade in sits at 85, just before clip 86: coming from a start near 0, the float running
+    # sum of clip starts can land on 0.7234 itself, which it cannot from a start past beat 2.
+    fades = [(85, 0, 4, 1, 0, 'fade in from black'), (72, 33, 37, 0, 0, 'dip through black, scene 1 to 3'),
              (73, 97, 101, 0, 0, 'dip, scene 11 to 4'), (74, 145, 149, 0, 0, 'dip, scene 2 to 5'),
              (75, 209, 213, 0, 0, 'dip, scene 6 to 7'), (76, 243, 251, 0, 1, 'fade out to black'),
              (77, 260, 264, 1, 0, 'fade in, far field'), (78, 305, 309, 0, 1, 'fade out, far field')]
@@ -422,7 +424,7 @@ def build():
             c.add(61, [(0, [0, 0, 0, a0]), (d, [0, 0, 0, a1])], 'fade colour and amount')
 
     cards = [(79, 0, 2, 16), (80, 1, 40, 50), (81, 2, 78, 88), (82, 3, 118, 128), (83, 4, 150, 160),
-             (85, 5, 232, 250)]
+             (71, 5, 232, 250)]
     for index, card, s, e in cards:
         c = put(index, Clip(s, e, note='title card %d over the scene' % card))
         d = e - s
@@ -435,9 +437,7 @@ def build():
     c = put(84, Clip(147, 251, note='vignette for the second half'))
     c.add(55, 0.79, 'vignette power')
     c.add(54, -0.985, 'vignette size')
-    # 0.72340393 is the nearest to 0.7234 that the loader's float running sum of clip starts can
-    # land on coming from clip 85's start; showc names such values when a start is out of reach.
-    c = put(86, Clip(0.72340393, 252.7234, note='vignette for the whole show; later in the list, so it wins'))
+    c = put(86, Clip(0.7234, 252.7234, note='vignette for the whole show; later in the list, so it wins'))
     c.add(55, 0.4, 'vignette power')
     c.add(54, 0.8, 'vignette size')
 
