@@ -49,6 +49,13 @@ TEST_F(Dispatch, ActiveNodeByTime) {
   for (const Case& c : cases) EXPECT_STREQ(activeName(c.t), c.expected) << "t " << c.t;
 }
 
+TEST_F(Dispatch, AtTheBoundaryTheNodeStartingThereRunsNotTheOneEndingThere) {
+  addNode("next", 10, 20);
+  addNode("previous", 0, 10);  // later in the list, so it would win if its end were inside
+  EXPECT_STREQ(activeName(9.999f), "previous");
+  EXPECT_STREQ(activeName(10), "next");
+}
+
 TEST_F(Dispatch, DisablingTheLaterOfTwoOverlappingNodesRunsTheEarlierWithAnActivate) {
   addNode("a", 0, 10);
   RecordingNode* b = addNode("b", 5, 15);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 class PlainNode : public Node {};
@@ -66,4 +70,31 @@ TEST(NodeOperations, DrawFrameRendersTheSceneWithoutCapture) {
   node.afterFrame(1, 2);
   EXPECT_EQ(node.calls, 1);
   EXPECT_EQ(node.clip.links.count, 0u);
+}
+
+TEST(NodeOperations, TheNineOperationsFillTheSlotsInOrder) {
+#if defined(__x86_64__) || defined(__i386__)
+  // Itanium C++ ABI on x86: a pointer to a virtual member holds 1 + the slot's byte offset.
+  struct MemberPointer {
+    uintptr_t slotOffsetPlusOne;
+    ptrdiff_t thisAdjustment;
+  };
+  auto slotOf = [](auto member) {
+    static_assert(sizeof member == sizeof(MemberPointer));
+    MemberPointer raw;
+    std::memcpy(&raw, &member, sizeof raw);
+    return (raw.slotOffsetPlusOne - 1) / sizeof(void*);
+  };
+  EXPECT_EQ(slotOf(&Node::setup), 0u);
+  EXPECT_EQ(slotOf(&Node::activate), 1u);
+  EXPECT_EQ(slotOf(&Node::reservedSlot2), 2u);
+  EXPECT_EQ(slotOf(&Node::beforeFrame), 3u);
+  EXPECT_EQ(slotOf(&Node::drawFrame), 4u);
+  EXPECT_EQ(slotOf(&Node::afterFrame), 5u);
+  EXPECT_EQ(slotOf(&Node::renderScene), 6u);
+  EXPECT_EQ(slotOf(&Node::addLink), 7u);
+  EXPECT_EQ(slotOf(&Node::reservedSlot8), 8u);
+#else
+  GTEST_SKIP() << "reads member pointers as the Itanium ABI lays them out on x86";
+#endif
 }
