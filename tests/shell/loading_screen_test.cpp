@@ -3,6 +3,7 @@
 #include "shell/loading_screen.h"
 
 #include <GL/gl.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,10 +17,34 @@
 #include "shell/show_globals.h"
 #include "tests/support/gl_test_context.h"
 
+struct SDL_Window;
+
 namespace {
 
 constexpr int width = 1280, height = 720;
 constexpr int barY = 356;  // the bar's centre line, y down
+
+// While a test records: for every frame presented, whether it was black all over.
+std::vector<bool>* presentedFrames = nullptr;
+
+bool backBufferIsBlack() {
+  for (const TestPixel& p : readPixels(0, 0, width, height))
+    if (p.r != 0 || p.g != 0 || p.b != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+// Every buffer swap of this executable passes through here on its way to SDL, so that a test
+// sees each frame the loading screen presents.
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
+  using Swap = void (*)(SDL_Window*);
+  static const Swap next = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+  if (presentedFrames) presentedFrames->push_back(backBufferIsBlack());
+  next(window);
+}
+
+namespace {
 
 class LoadingScreenTest : public ::testing::Test {
  protected:
@@ -227,6 +252,26 @@ TEST_F(LoadingScreenTest, FramesCountUpAndPauseOnlyOnTheExactTotal) {
   // Frames beyond the count do not pause again.
   EXPECT_LT(secondsOf(loadingFrame), 0.9);
   EXPECT_EQ(loadStep, 4u);
+  loadingTotal = savedTotal;
+}
+
+TEST_F(LoadingScreenTest, PresentsABlackFirstFrameAndEightBlackFramesAfterTheLastCountedPicture) {
+  uint32_t savedTotal = loadingTotal;
+  std::vector<bool> presented;
+  presentedFrames = &presented;
+  firstLoadingFrame = true;
+  loadStep = 0;
+  loadingTotal = 2;
+  loadingFrame();
+  EXPECT_EQ(presented, (std::vector<bool>{true, false})) << "one black frame, then the bar of step 0";
+  presented.clear();
+  loadingFrame();
+  EXPECT_EQ(presented, (std::vector<bool>{false, true, true, true, true, true, true, true, true}))
+      << "the last counted picture, then eight black frames";
+  presented.clear();
+  loadingFrame();
+  EXPECT_EQ(presented, (std::vector<bool>{false})) << "a frame beyond the count presents its picture only";
+  presentedFrames = nullptr;
   loadingTotal = savedTotal;
 }
 
