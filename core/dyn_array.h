@@ -39,8 +39,7 @@ struct DynArray {
     if (capacity >= n) return;
     // Computed in 64 bits so that the size cannot wrap; past 32 bits the block is refused.
     uint64_t bytes = static_cast<uint64_t>(n) * sizeof(T);
-    if (bytes > 0xFFFFFFFFull)
-      fatalStop("out of memory: an array of %u elements of %zu bytes would pass 4 GiB", n, sizeof(T));
+    if (bytes > 0xFFFFFFFFull) refuse(n);
     T* block = static_cast<T*>(memAlloc(static_cast<size_t>(bytes)));
     for (uint32_t i = 0; i < n; ++i) new (block + i) T();
     for (uint32_t i = 0; i < count; ++i) block[i] = items[i];
@@ -54,7 +53,10 @@ struct DynArray {
     if (count + 1 >= capacity) {
       // The element may live in this array's own block, which the growth frees.
       T copy(element);
-      reserve(2 * capacity);
+      // Doubling 2^31 one-byte slots would wrap the 32-bit capacity to 0.
+      uint64_t doubled = 2ull * capacity;
+      if (doubled > 0xFFFFFFFFull) refuse(doubled);
+      reserve(static_cast<uint32_t>(doubled));
       items[count] = copy;
     } else {
       items[count] = element;
@@ -87,6 +89,11 @@ struct DynArray {
   const T* end() const { return items + count; }
 
  private:
+  [[noreturn]] static void refuse(uint64_t n) {
+    fatalStop("out of memory: an array of %llu elements of %zu bytes would pass 4 GiB",
+              static_cast<unsigned long long>(n), sizeof(T));
+  }
+
   // Every slot holds a constructed element (fresh slots are in their default state), so
   // all of them are destroyed, last first.
   static void destroyElements(T* block, uint32_t slots) {

@@ -123,4 +123,18 @@ TEST(DynArrayDeathTest, ReservationPastThirtyTwoBitsIsRefused) {
       testing::ExitedWithCode(1), "would pass 4 GiB");
 }
 
+// 2^31 one-byte slots are a 2 GiB block, within the limit; doubling them asks for 2^32
+// elements, which is refused like any reservation past 32 bits. The array is given that
+// capacity on paper: the refusal comes before the block is touched.
+TEST(DynArrayDeathTest, DoublingPastThirtyTwoBitsOfOneByteSlotsIsRefused) {
+  EXPECT_EXIT(
+      {
+        DynArray<uint8_t> a;
+        a.capacity = 1u << 31;
+        a.count = a.capacity - 1;
+        a.push(1);
+      },
+      testing::ExitedWithCode(1), "array of 4294967296 elements of 1 bytes would pass 4 GiB");
+}
+
 }  // namespace
