@@ -164,6 +164,23 @@ TEST(Math, LatticeNoiseKnownValues) {
   }
 }
 
+// Worked out independently from the hash (57 per row, the 13-bit shift, 60493, 19990303, 771171059):
+// rows other than 0 and negative cells catch a wrong row factor or a lost wrap-around.
+TEST(Math, LatticeNoiseTable) {
+  struct Case {
+    float x, y, expected;
+  };
+  const Case cases[] = {
+      {0, 0, -0.28179097175598145f},     {1, 0, -0.6364480257034302f},       {0, 1, -0.5843862295150757f},
+      {-1, 0, 0.2758994698524475f},      {0, -1, 0.2799900770187378f},       {3, 7, 0.22387313842773438f},
+      {-5, 2, 0.890010416507721f},       {0, 1234, 0.7708053588867188f},     {0, -123, 0.016714513301849365f},
+      {100, -100, -0.7587640285491943f}, {2.5f, 6.5f, 0.48072129487991333f},  // ties to even: (2, 6)
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(latticeNoise(c.x, c.y), c.expected) << "latticeNoise(" << c.x << ", " << c.y << ")";
+  }
+}
+
 TEST(Math, ValueNoiseMeetsTheLatticeAndIsContinuous) {
   for (int i = -3; i <= 3; ++i) {
     float x = static_cast<float>(i);
@@ -184,6 +201,14 @@ TEST(Math, FractalNoiseWeighsItsThreeRows) {
   float expected = (latticeNoise(0, 0) * 0.51f + latticeNoise(0, 1234)) + latticeNoise(0, -123) * 0.2503f;
   EXPECT_FLOAT_EQ(fractalNoise(0.0f), expected);
   EXPECT_NEAR(fractalNoise(0.5f), fractalNoise(0.5001f), 0.01f);
+}
+
+// Worked out independently, float by float, from the three rows and their weights.
+TEST(Math, NoiseBetweenLatticePoints) {
+  EXPECT_NEAR(valueNoise(1.3f, -2.6f), -0.4542718529701233f, 1e-6f);
+  EXPECT_NEAR(fractalNoise(0.37f), 0.505494236946106f, 1e-6f);
+  EXPECT_NEAR(fractalNoise(-5.2f), 0.24206972122192383f, 1e-6f);
+  EXPECT_NEAR(fractalNoise(17.75f), -0.8040871024131775f, 1e-6f);
 }
 
 TEST(Math, CosineInterpolateEnds) {
