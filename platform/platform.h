@@ -40,7 +40,7 @@ enum PlatformMessageKind : uint32_t {
   platformMessageNone = 0,
   platformMessageQuit,     // posted by platformPostQuitMessage
   platformMessageDestroy,  // the window is being destroyed (it was closed)
-  platformMessageKeyDown,  // repeats while the key is held, like the original's key-down
+  platformMessageKeyDown,  // repeats while the key is held, like a Win32 key-down
   platformMessageKeyUp,
   platformMessageOther,  // anything else the window receives (mouse, focus, exposure, ...)
 };

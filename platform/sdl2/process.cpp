@@ -12,7 +12,7 @@
 namespace {
 
 // Each block carries its size in front so that a reallocation can zero-fill its growth,
-// as the process heap of the original platform does.
+// as a Win32 process heap does.
 struct alignas(16) BlockHeader {
   size_t bytes;
 };
