@@ -16,10 +16,10 @@ float fbm3(vec3 p) {
   return r * 1.142857;
 }
 
-// A random vector per unit cell, each component in -0.5..0.5. The hash spans 0..2^31, so the
-// first component divides by 2^31 to stay in that range.
+// A random vector per unit cell. The hash spans 0..2^31 and the first component divides it by
+// 2^30, so that one lies in -0.5..1.5 while the other two wrap into -0.5..0.5.
 vec3 cellRandom3(vec3 p) {
   ivec3 cell = ivec3(floor(p));
   float h = float(hashInt(cell.x + 57 * cell.y + 113 * cell.z));
-  return vec3(h / 2147483648.0 - 0.5, mod(h / 1073741.0, 1.0) - 0.5, mod(h / 23456.0, 1.0) - 0.5);
+  return vec3(h / 1073741824.0 - 0.5, mod(h / 1073741.0, 1.0) - 0.5, mod(h / 23456.0, 1.0) - 0.5);
 }

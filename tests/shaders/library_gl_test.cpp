@@ -90,7 +90,9 @@ TEST(ShaderLibrary, HashIntWrapsInThirtyTwoBits) {
   EXPECT_EQ(results[10].i[0], 1376312589);
 }
 
-TEST(ShaderLibrary, CellRandom3StaysWithinHalfUnitAndSpreadsOverIt) {
+// The first component divides the hash (0..2^31 - 1) by 2^30, so it spans -0.5..1.5; the other
+// two wrap into -0.5..0.5. The mask keeps every component from going below -0.5.
+TEST(ShaderLibrary, CellRandom3FollowsItsHashAndNeverGoesBelowMinusHalf) {
   std::vector<HarnessCase> inputs;
   for (int x = -7; x < 8; ++x) {
     for (int y = -4; y < 4; ++y) {
@@ -100,26 +102,50 @@ TEST(ShaderLibrary, CellRandom3StaysWithinHalfUnitAndSpreadsOverIt) {
   }
   std::vector<HarnessCase> results = runLibrary("outF.xyz = cellRandom3(p.xyz);", inputs);
   ASSERT_EQ(results.size(), inputs.size());
-  float low[3] = {1, 1, 1}, high[3] = {-1, -1, -1};
+  const float highest[3] = {1.5f, 0.5f, 0.5f};
+  float low[3] = {2, 2, 2}, high[3] = {-2, -2, -2};
   for (size_t c = 0; c < inputs.size(); ++c) {
     const float* p = inputs[c].f;
     SCOPED_TRACE(testing::Message() << p[0] << ", " << p[1] << ", " << p[2]);
     double h = static_cast<float>(hashIntReference(cellKey(static_cast<int32_t>(std::floor(p[0])),
                                                            static_cast<int32_t>(std::floor(p[1])),
                                                            static_cast<int32_t>(std::floor(p[2])))));
-    EXPECT_NEAR(results[c].f[0], h / 2147483648.0 - 0.5, 1e-6);
+    EXPECT_NEAR(results[c].f[0], h / 1073741824.0 - 0.5, 1e-6);
     EXPECT_LT(wrappedDifference(results[c].f[1] + 0.5, std::fmod(h / 1073741.0, 1.0)), 1e-3);
     EXPECT_LT(wrappedDifference(results[c].f[2] + 0.5, std::fmod(h / 23456.0, 1.0)), 2e-2);
     for (int k = 0; k < 3; ++k) {
       EXPECT_GE(results[c].f[k], -0.5f);
-      EXPECT_LE(results[c].f[k], 0.5f);
+      EXPECT_LE(results[c].f[k], highest[k]);
       low[k] = std::fmin(low[k], results[c].f[k]);
       high[k] = std::fmax(high[k], results[c].f[k]);
     }
   }
   for (int k = 0; k < 3; ++k) {
     EXPECT_LT(low[k], -0.4f) << "component " << k;
-    EXPECT_GT(high[k], 0.4f) << "component " << k;
+    EXPECT_GT(high[k], highest[k] - 0.1f) << "component " << k;
+  }
+}
+
+TEST(ShaderLibrary, CellRandomAndCellRandom2DDivideTheirHashBy2To30) {
+  const float points[][3] = {{0.5f, 0.5f, 0.5f},
+                             {-3.25f, 7.75f, 1.5f},
+                             {123.5f, -45.25f, 9.0f},
+                             {-0.01f, -0.01f, 0},
+                             {2047.5f, 13.5f, -88.5f}};
+  std::vector<HarnessCase> inputs;
+  for (const auto& p : points) inputs.push_back(floats(p[0], p[1], p[2]));
+  std::vector<HarnessCase> results =
+      runLibrary("outF.x = cellRandom(p.xyz);\noutF.y = cellRandom2D(p.xy);", inputs);
+  ASSERT_EQ(results.size(), inputs.size());
+  for (size_t c = 0; c < inputs.size(); ++c) {
+    const float* p = points[c];
+    SCOPED_TRACE(testing::Message() << p[0] << ", " << p[1] << ", " << p[2]);
+    int32_t x = static_cast<int32_t>(std::floor(p[0])), y = static_cast<int32_t>(std::floor(p[1]));
+    int32_t z = static_cast<int32_t>(std::floor(p[2]));
+    double h3 = static_cast<float>(hashIntReference(cellKey(x, y, z)));
+    double h2 = static_cast<float>(hashIntReference(cellKey(x, y, 0)));
+    EXPECT_NEAR(results[c].f[0], h3 / 1073741824.0 - 0.5, 1e-6);
+    EXPECT_NEAR(results[c].f[1], h2 / 1073741824.0 - 0.5, 1e-6);
   }
 }
 
