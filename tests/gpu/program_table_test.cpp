@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "data/binding_table.h"
 #include "engine/engine.h"
 #include "gpu/uniform_binding.h"
 #include "platform/platform.h"
@@ -165,6 +166,53 @@ TEST_F(ProgramTableTest, BuiltInTableBuildsInIndexOrderWhateverNamesTheDriverGiv
   EXPECT_EQ(first, stageCount);
   EXPECT_EQ(static_cast<GLuint>(currentProgram()), programHandle(programCount - 1));
   EXPECT_EQ(engine().uniformLocations.count, static_cast<uint32_t>(programCount));
+}
+
+bool isSamplerOrImage(GLenum type) {
+  switch (type) {
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_3D:
+    case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_2D_SHADOW:
+    case GL_INT_SAMPLER_2D:
+    case GL_UNSIGNED_INT_SAMPLER_2D:
+    case GL_IMAGE_2D:
+    case GL_INT_IMAGE_2D:
+    case GL_UNSIGNED_INT_IMAGE_2D:
+    case GL_IMAGE_2D_ARRAY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A sampler or image without an explicit location gets one from the linker, which may be a
+// location the engine sets by value: the time at 0 that a program pass uploads with glUniform1f,
+// or a row of the binding table. Such a call fails on the sampler and the program would count
+// as declaring that location.
+TEST_F(ProgramTableTest, NoBuiltInSamplerOrImageSitsAtALocationTheEngineSets) {
+  buildPrograms(nullptr);
+  auto getActiveUniform =
+      reinterpret_cast<PFNGLGETACTIVEUNIFORMPROC>(platformGetProcAddress("glGetActiveUniform"));
+  const int setByValue[] = {0, 1000, 1002, 1013, 1023};
+  for (int i = 0; i < programCount; ++i) {
+    GLuint program = programHandle(i);
+    GLint count = 0;
+    gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint u = 0; u < count; ++u) {
+      char name[256] = {};
+      GLint size = 0;
+      GLenum type = 0;
+      getActiveUniform(program, static_cast<GLuint>(u), sizeof name, nullptr, &size, &type, name);
+      if (!isSamplerOrImage(type)) continue;
+      GLint location = gl.glGetUniformLocation(program, name);
+      SCOPED_TRACE(testing::Message() << "program " << i << ", " << name << " at location " << location);
+      for (int standard : setByValue) EXPECT_NE(location, standard);
+      for (int r = 0; r < bindingCounts[i]; ++r)
+        EXPECT_NE(location, bindingRows[bindingOffsets[i] + r].location);
+    }
+  }
 }
 
 TEST_F(ProgramTableTest, ReflectionRecordsOnlyActiveLocatedUniforms) {
