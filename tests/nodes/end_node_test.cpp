@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/dispatch.h"
+#include "engine/project_loader.h"
+#include "nodes/node_factories.h"
+#include "tests/engine/engine_fixture.h"
+
 TEST(EndNode, DrawingAtTimeZeroAsTheWarmUpDoesChangesNothing) {
   // In a child that must live past the calls: an exit with code 0 inside them would otherwise
   // end this test process as a pass.
@@ -30,4 +35,35 @@ TEST(EndNode, AnyOtherShowTimeEndsTheProcessWithCodeZero) {
   EndNode node;
   EXPECT_EXIT(node.drawFrame(0, NAN), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(node.drawFrame(0, -1e-30f), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// The pictures are skipped: nothing here draws.
+void skipPictures(ImageArray* array, uint32_t, StreamCursor& sizes, StreamCursor& png) {
+  uint32_t layers = 0, bytes = 0;
+  ASSERT_TRUE(readStreamWord(sizes, layers));
+  array->layerCount = static_cast<int32_t>(layers);
+  for (uint32_t l = 0; l < layers; ++l) {
+    ASSERT_TRUE(readStreamWord(sizes, bytes));
+    png.at += bytes;
+  }
+}
+
+class BuiltinEnd : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    for (NodeFactory factory : builtinNodeFactories) engine().factories.push(factory);
+    loadProject(builtinProjectStreams(), skipPictures);
+  }
+};
+
+}  // namespace
+
+TEST_F(BuiltinEnd, TheTimelineReachingBeat251EndsTheProcessWithCodeZero) {
+  ASSERT_NE(dynamic_cast<EndNode*>(engine().nodes[0]), nullptr);
+  EXPECT_EXIT(dispatchFrame(251), testing::ExitedWithCode(0), "");
+  // The gap after the end node's range runs no node and keeps the process.
+  EXPECT_FALSE(dispatchFrame(259.5f));
 }
