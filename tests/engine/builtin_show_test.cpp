@@ -313,6 +313,19 @@ TEST_F(BuiltinShow, TheTellingClips) {
   for (uint32_t i = 87; i <= 94; ++i) EXPECT_EQ(clip(i).tracks.count, 0u) << "clip " << i;
 }
 
+TEST_F(BuiltinShow, TheFieldOfViewWorkedOutByHand) {
+  load();
+  const float& fieldOfView = engine().parameters.current[27];
+  // Clip 12, linear: 50 at local beat 1, 42 at 19; halfway at beat 10.
+  evaluateTracks(10);
+  EXPECT_FLOAT_EQ(fieldOfView, 46);
+  // Clip 14, Hermite, local beat 20 between the keys at 14.262 (28, flags 2) and 24.441 (34,
+  // flags 1): it leaves along the slope from 30 at 7.229 and arrives along the slope to 36 at
+  // 24.94, dipping below both keys.
+  evaluateTracks(94);
+  EXPECT_NEAR(fieldOfView, 25.60353f, 2e-4f);
+}
+
 TEST_F(BuiltinShow, SixTitleCardsOfOne1280x720RgbaPictureEach) {
   load();
   ASSERT_EQ(imageArrayCount(), 6);
