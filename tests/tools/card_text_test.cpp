@@ -29,8 +29,8 @@ TEST(CardText, BadStyleLinesNameTheirLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"TITLE\n@size 1000\n", "card.txt:2: '@size' needs a number from 4"},
-      {"@colour 1 2 0\n", "card.txt:1: '@colour' needs a number from 0"},
+      {"TITLE\n@size 1000\n", "card.txt:2: '@size' needs a number from 4 to 400"},
+      {"@colour 1 2 0\n", "card.txt:1: '@colour' needs a number from 0 to 1"},
       {"@gap 10\n", "card.txt:1: '@gap' comes after a line"},
       {"x\n@italic\n", "card.txt:2: unknown style '@italic'"},
       {"@bold please\n", "card.txt:1: unexpected 'please' after '@bold'"},

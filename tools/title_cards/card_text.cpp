@@ -4,6 +4,16 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace {
+
+std::string shortText(float value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+}  // namespace
+
 Card parseCard(const std::string& text, const std::string& sourceName) {
   Card card;
   CardLine style;
@@ -29,7 +39,7 @@ Card parseCard(const std::string& text, const std::string& sourceName) {
     auto number = [&](float low, float high) {
       float value;
       if (!(words >> value) || value < low || value > high)
-        fail("'@" + word + "' needs a number from " + std::to_string(low) + " to " + std::to_string(high));
+        fail("'@" + word + "' needs a number from " + shortText(low) + " to " + shortText(high));
       return value;
     };
     if (word == "size")
