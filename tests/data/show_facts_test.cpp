@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "data/binding_table.h"
 #include "data/probe_table.h"
 #include "data/show_streams.h"
 #include "tests/tools/test_files.h"
@@ -426,6 +427,31 @@ TEST(ShowFacts, TotalsAndDistributions) {
   EXPECT_EQ(blends, (std::map<int, int>{{0, 92}, {2, 1}, {3, 2}}));
   EXPECT_EQ(kinds, (std::map<int, int>{{1, 78}, {2, 1}, {4, 16}}));
   EXPECT_EQ(flags, (std::map<int, int>{{0, 361}, {1, 106}, {2, 133}, {3, 7}}));
+}
+
+TEST(ShowFacts, EveryAnimatedParameterReachesAProgramOrTheCameraShake) {
+  const ShowModel& m = show();
+  std::vector<bool> bound(394, false);
+  for (const UniformBinding& row : bindingRows)
+    for (int c = 0; c < row.componentCount; ++c)
+      if (row.firstSlot + c < 394) bound[static_cast<size_t>(row.firstSlot + c)] = true;
+  // The camera shake reads its amplitude and frequency straight from the bank.
+  bound[342] = bound[343] = true;
+  std::vector<size_t> firstSlot;
+  size_t slot = 0;
+  for (const ShowParameter& p : m.parameters) {
+    firstSlot.push_back(slot);
+    slot += p.defaults.size();
+  }
+  for (size_t i = 0; i < m.clips.size(); ++i) {
+    if (m.clips[i].blendMode > blendMultiplyMode) continue;
+    for (const ShowTrack& t : m.clips[i].tracks) {
+      bool read = false;
+      for (size_t c = 0; c < m.parameters[t.parameter].defaults.size(); ++c)
+        read = read || bound[firstSlot[t.parameter] + c];
+      EXPECT_TRUE(read) << "clip " << i << " animates parameter " << t.parameter << ", which nothing reads";
+    }
+  }
 }
 
 TEST(ShowFacts, BusiestMomentIsBeat82) {
