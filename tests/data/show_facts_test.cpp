@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -480,6 +481,44 @@ TEST(ShowFacts, EverySceneHasItsOwnCameraPath) {
     }
     EXPECT_EQ(driven, std::vector<bool>(4, true)) << "scene " << n;
   }
+}
+
+TEST(ShowFacts, CameraKeysAreSensible) {
+  // Forward and up near unit length and well apart, the field of view a lens could have.
+  auto length = [](const std::vector<float>& v) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  };
+  const ShowModel& m = show();
+  size_t checked = 0;
+  for (size_t i = m.nodeCount; i < m.clips.size(); ++i) {
+    const ShowClip& c = m.clips[i];
+    if (c.blendMode != blendReplaceMode) continue;
+    const ShowTrack* forward = nullptr;
+    const ShowTrack* up = nullptr;
+    for (const ShowTrack& t : c.tracks) {
+      if (t.parameter == 10) forward = &t;
+      if (t.parameter == 11) up = &t;
+      for (const ShowKey& k : t.keys) {
+        if (t.parameter == 10 || t.parameter == 11) {
+          EXPECT_NEAR(length(k.values), 1.0f, 0.05f) << "clip " << i << " parameter " << t.parameter;
+          ++checked;
+        }
+        if (t.parameter == 12) {
+          EXPECT_GE(k.values[0], 20.0f) << "clip " << i;
+          EXPECT_LE(k.values[0], 90.0f) << "clip " << i;
+        }
+      }
+    }
+    if (!forward || !up) continue;
+    for (const ShowKey& f : forward->keys)
+      for (const ShowKey& u : up->keys) {
+        if (f.time != u.time) continue;
+        float cosine = (f.values[0] * u.values[0] + f.values[1] * u.values[1] + f.values[2] * u.values[2]) /
+                       (length(f.values) * length(u.values));
+        EXPECT_LT(std::fabs(cosine), 0.9f) << "clip " << i << " at " << f.time << ": up nearly along forward";
+      }
+  }
+  EXPECT_GT(checked, 50u);
 }
 
 TEST(ShowFacts, SixTitleCardsOfOne1280x720RgbaLayerEach) {
