@@ -273,6 +273,52 @@ TEST_F(ProgramTableTest, FailedBuildStopsWithTheProgramTheStageAndTheLog) {
   }
 }
 
+// Every log read, shader and program alike, with the size of the buffer it was read into.
+std::vector<GLsizei> logBufferSizes;
+PFNGLGETSHADERINFOLOGPROC realShaderLog = nullptr;
+PFNGLGETPROGRAMINFOLOGPROC realProgramLog = nullptr;
+void recordShaderLog(GLuint shader, GLsizei size, GLsizei* length, GLchar* log) {
+  logBufferSizes.push_back(size);
+  realShaderLog(shader, size, length, log);
+}
+void recordProgramLog(GLuint program, GLsizei size, GLsizei* length, GLchar* log) {
+  logBufferSizes.push_back(size);
+  realProgramLog(program, size, length, log);
+}
+
+// A driver log that fills the whole buffer: what reaches standard error is cut to fit it.
+void overlongShaderLog(GLuint, GLsizei size, GLsizei* length, GLchar* log) {
+  for (GLsizei c = 0; c + 1 < size; ++c) log[c] = c + 2 == size ? 'Z' : 'x';
+  log[size - 1] = 0;
+  if (length) *length = size - 1;
+}
+
+TEST_F(ProgramTableTest, EveryLogIsReadIntoA1MiBBufferWhetherOrNotTheStepSucceeded) {
+  useStages(reflectedStages, 3, reflectedCounts, 2);
+  realShaderLog = gl.glGetShaderInfoLog;
+  realProgramLog = gl.glGetProgramInfoLog;
+  gl.glGetShaderInfoLog = recordShaderLog;
+  gl.glGetProgramInfoLog = recordProgramLog;
+  logBufferSizes.clear();
+  buildPrograms(nullptr);
+  gl.glGetShaderInfoLog = realShaderLog;
+  gl.glGetProgramInfoLog = realProgramLog;
+  // Three stages and two programs, each read once.
+  EXPECT_EQ(logBufferSizes, std::vector<GLsizei>(5, 1048576));
+}
+
+TEST_F(ProgramTableTest, ALogLongerThanTheBufferIsCutToFitIt) {
+  const ShaderStage broken[] = {{GL_FRAGMENT_SHADER, &texts[2]}};
+  const int counts[] = {1};
+  useStages(broken, 1, counts, 1);
+  realShaderLog = gl.glGetShaderInfoLog;
+  gl.glGetShaderInfoLog = overlongShaderLog;
+  // The whole buffer reaches standard error, up to the Z before its terminator; the buffer
+  // size itself is checked above.
+  EXPECT_EXIT(buildPrograms(nullptr), testing::ExitedWithCode(1), "does not compile:\nx+Z\n$");
+  gl.glGetShaderInfoLog = realShaderLog;
+}
+
 TEST_F(ProgramTableTest, IndexOutsideTheTableStops) {
   EXPECT_EXIT(useProgram(programCount), testing::ExitedWithCode(1),
               "useProgram: program index 40 is outside the program table \\(0-39\\)");
