@@ -93,10 +93,55 @@ void closeStream(stb_vorbis* stream) {
   releaseDecoderBlocks();
 }
 
+uint32_t readLittle32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+// The decoder takes the comment header's lengths and count on trust: a count beyond what the
+// packet holds makes it overrun the list it sizes from it, and a length beyond the packet
+// makes it read on past the end. Every one must fit the packet.
+bool commentsFit(const uint8_t* packet, int size) {
+  const uint8_t signature[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+  if (size < 7 || std::memcmp(packet, signature, sizeof signature) != 0) return false;
+  int at = 7;
+  auto lengthFits = [&](uint32_t* value) {
+    if (size - at < 4) return false;
+    *value = readLittle32(packet + at);
+    at += 4;
+    return *value <= static_cast<uint32_t>(size - at);
+  };
+  uint32_t vendorLength = 0;
+  if (!lengthFits(&vendorLength)) return false;
+  at += static_cast<int>(vendorLength);
+  if (size - at < 4) return false;
+  uint32_t count = readLittle32(packet + at);
+  at += 4;
+  // The decoder's list takes eight bytes an entry, sized in an int.
+  if (count > static_cast<uint32_t>(size - at) / 4 || count > INT_MAX / 8) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t commentLength = 0;
+    if (!lengthFits(&commentLength)) return false;
+    at += static_cast<int>(commentLength);
+  }
+  return at < size && (packet[at] & 1);  // the framing bit
+}
+
+bool commentHeaderIntact(const uint8_t* bytes, int length) {
+  int size = oggPacket(bytes, length, 1, nullptr, 0);
+  if (size < 0) return false;
+  auto* packet = static_cast<uint8_t*>(memTryAlloc(static_cast<size_t>(size) + 1));
+  if (!packet) return false;
+  oggPacket(bytes, length, 1, packet, size);
+  bool fits = commentsFit(packet, size);
+  memFree(packet);
+  return fits;
+}
+
 }  // namespace
 
 int decodeMusic(const uint8_t* bytes, int length, int* channels, int16_t** samples) {
-  if (!oggPagesIntact(bytes, length)) return -1;
+  if (!oggPagesIntact(bytes, length) || !commentHeaderIntact(bytes, length)) return -1;
   int error = 0;
   stb_vorbis* stream = stb_vorbis_open_memory(bytes, length, &error, nullptr);
   if (!stream) {

@@ -1,6 +1,8 @@
 // ogg_pages.cpp — the integrity check of an Ogg file's page structure.
 #include "audio/ogg_pages.h"
 
+#include <cstring>
+
 namespace {
 
 const int pageHeaderBytes = 27;  // before the lacing table
@@ -47,4 +49,40 @@ bool oggPagesIntact(const uint8_t* bytes, int length) {
     offset += pageBytes;
   }
   return firstStreamEnded;
+}
+
+int oggPacket(const uint8_t* bytes, int length, int index, uint8_t* out, int capacity) {
+  if (!bytes || length < pageHeaderBytes) return -1;
+  const uint32_t firstSerial = readLittle32(bytes + 14);
+  int packet = 0;
+  int size = 0;
+  int offset = 0;
+  while (offset <= length - pageHeaderBytes) {
+    const uint8_t* page = bytes + offset;
+    int segments = page[26];
+    if (length - offset < pageHeaderBytes + segments) return -1;
+    int body = offset + pageHeaderBytes + segments;
+    int pageBytes = pageHeaderBytes + segments;
+    for (int i = 0; i < segments; ++i) pageBytes += page[pageHeaderBytes + i];
+    if (length - offset < pageBytes) return -1;
+    if (readLittle32(page + 14) == firstSerial) {
+      for (int i = 0; i < segments; ++i) {
+        int lacing = page[pageHeaderBytes + i];
+        if (packet == index) {
+          int room = capacity - size;
+          if (room > 0)
+            std::memcpy(out + size, bytes + body, static_cast<size_t>(lacing < room ? lacing : room));
+          size += lacing;
+        }
+        body += lacing;
+        // A lacing value below 255 ends the packet; 255 carries it on, across pages too.
+        if (lacing < 255) {
+          if (packet == index) return size;
+          packet += 1;
+        }
+      }
+    }
+    offset += pageBytes;
+  }
+  return -1;
 }

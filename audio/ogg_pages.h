@@ -7,3 +7,7 @@
 // logical stream is closed by its end-of-stream page. Truncated and damaged files fail here,
 // since the decoder itself reads no checksums and would play whatever it could parse.
 bool oggPagesIntact(const uint8_t* bytes, int length);
+// Copies packet number `index` (0 for the first) of the first logical stream into `out`, at
+// most `capacity` bytes of it, and returns its whole size; −1 when the stream has no such
+// complete packet. Packets are joined across pages.
+int oggPacket(const uint8_t* bytes, int length, int index, uint8_t* out, int capacity);

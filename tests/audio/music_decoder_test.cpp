@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,73 @@ TEST_F(MusicDecoderTest, ForeignBytesFail) {
   EXPECT_EQ(decodeMusic(nullptr, 0, nullptr, nullptr), -1);
 }
 
+// A page with the given serial and lacing values, its body bytes counting up from `first`.
+// The checksum is left out: packets are read from pages already checked.
+std::vector<uint8_t> page(uint32_t serial, const std::vector<uint8_t>& lacing, uint8_t first) {
+  std::vector<uint8_t> bytes = {'O', 'g', 'g', 'S', 0, 0};
+  bytes.resize(27, 0);
+  for (int i = 0; i < 4; ++i) bytes[14 + i] = static_cast<uint8_t>(serial >> (8 * i));
+  bytes[26] = static_cast<uint8_t>(lacing.size());
+  bytes.insert(bytes.end(), lacing.begin(), lacing.end());
+  size_t body = 0;
+  for (uint8_t l : lacing) body += l;
+  for (size_t i = 0; i < body; ++i) bytes.push_back(static_cast<uint8_t>(first + i));
+  return bytes;
+}
+
+TEST(OggPacket, JoinsPacketsAcrossPagesOfTheFirstStream) {
+  // Packet 0: 3 bytes. Packet 1: 255 + 255 bytes on the first page, 4 on the third; the
+  // second page belongs to another stream. Packet 2: 2 bytes, left incomplete by the last page.
+  std::vector<uint8_t> bytes = page(7, {3, 255, 255}, 0);
+  std::vector<uint8_t> other = page(9, {5}, 200);
+  std::vector<uint8_t> third = page(7, {4, 255}, 100);
+  bytes.insert(bytes.end(), other.begin(), other.end());
+  bytes.insert(bytes.end(), third.begin(), third.end());
+  const int length = static_cast<int>(bytes.size());
+  EXPECT_EQ(oggPacket(bytes.data(), length, 0, nullptr, 0), 3);
+  std::vector<uint8_t> packet(600, 0xee);
+  ASSERT_EQ(oggPacket(bytes.data(), length, 1, packet.data(), 600), 514);
+  EXPECT_EQ(packet[0], 3);  // the body byte after packet 0's three
+  EXPECT_EQ(packet[509], static_cast<uint8_t>(3 + 509));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(packet[510 + i], 100 + i) << i;
+  EXPECT_EQ(packet[514], 0xee);
+  // A short buffer takes what fits; the size is still the whole packet's.
+  std::vector<uint8_t> head(10, 0xee);
+  EXPECT_EQ(oggPacket(bytes.data(), length, 1, head.data(), 4), 514);
+  EXPECT_EQ(head[3], 6);
+  EXPECT_EQ(head[4], 0xee);
+  EXPECT_EQ(oggPacket(bytes.data(), length, 2, nullptr, 0), -1);
+  EXPECT_EQ(oggPacket(bytes.data(), length - 1, 1, nullptr, 0), -1);  // its last page cut short
+  EXPECT_EQ(oggPacket(nullptr, 0, 0, nullptr, 0), -1);
+}
+
+// The comment header's lengths and counts, behind valid checksums: the decoder would size its
+// comment list from the count and overrun it, or read far past the packet.
+TEST_F(MusicDecoderTest, CommentHeadersThatOverrunTheirPacketFail) {
+  const uint8_t signature[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+  auto header = std::search(original.begin(), original.end(), std::begin(signature), std::end(signature));
+  ASSERT_NE(header, original.end());
+  const size_t vendorAt = static_cast<size_t>(header - original.begin()) + 7;
+  const uint32_t vendorLength = original[vendorAt] | original[vendorAt + 1] << 8 |
+                                original[vendorAt + 2] << 16 |
+                                static_cast<uint32_t>(original[vendorAt + 3]) << 24;
+  const size_t countAt = vendorAt + 4 + vendorLength;
+  struct Case {
+    size_t at;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {countAt, 0x7fffffffu},  {countAt, 0x10000000u},  {countAt, 0x20000001u}, {countAt, 2},
+      {vendorAt, 0x7fffffffu}, {vendorAt, 0xffffffffu}, {vendorAt, 1000},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> damaged = original;
+    for (int i = 0; i < 4; ++i) damaged[c.at + i] = static_cast<uint8_t>(c.value >> (8 * i));
+    resealPages(damaged);
+    EXPECT_EQ(decode(damaged), -1) << (c.at == countAt ? "comment count " : "vendor length ") << c.value;
+  }
+}
+
 // Damage behind valid checksums reaches the decoder; whatever it makes of it, it must not
 // read or write out of bounds (the sanitizer build watches).
 TEST_F(MusicDecoderTest, DamageBehindValidChecksumsDoesNotCrash) {
@@ -135,6 +203,37 @@ TEST_F(MusicDecoderTest, DamageBehindValidChecksumsDoesNotCrash) {
   }
   // Most damage lands in the headers or codebooks and is refused.
   EXPECT_GT(failed, 0);
+}
+
+// Damage found by random mutation: inside the audio packets, behind valid checksums, it makes
+// the decoder's float-to-sample conversion overflow an int. The sanitizer build watches.
+TEST_F(MusicDecoderTest, DamageThatOverflowsTheSampleConversionDoesNotCrash) {
+  struct Change {
+    size_t at;
+    uint8_t value;
+  };
+  const std::vector<Change> damages[] = {
+      {{987, 0x36},
+       {2041, 0xb3},
+       {5579, 0x0c},
+       {6258, 0x20},
+       {6775, 0x30},
+       {7443, 0xed},
+       {8466, 0x76},
+       {8486, 0xfb},
+       {18477, 0xd0},
+       {18577, 0x4f}},
+      {{1850, 0xaf}, {2284, 0x13}, {9298, 0x71}, {20740, 0xf1}},
+  };
+  for (const std::vector<Change>& damage : damages) {
+    std::vector<uint8_t> damaged = original;
+    for (const Change& change : damage) {
+      ASSERT_LT(change.at, damaged.size());
+      damaged[change.at] = change.value;
+    }
+    resealPages(damaged);
+    EXPECT_GE(decode(damaged), -1);
+  }
 }
 
 // startMusic reads music.ogg from the working directory.
