@@ -410,7 +410,7 @@ def build():
         c.add(56, [(0, 0.4), (2, mood_value(nxt, 56))], 'glare')
 
     # The fade in sits at 85, just before clip 86: coming from a start near 0, the float running
-    # sum of clip starts can land on 0.7234 itself, which it cannot from a start past beat 2.
+    # sum of clip starts can land on 0.7234 itself; from a late start such as 232 it cannot.
     fades = [(85, 0, 4, 1, 0, 'fade in from black'), (72, 33, 37, 0, 0, 'dip through black, scene 1 to 3'),
              (73, 97, 101, 0, 0, 'dip, scene 11 to 4'), (74, 145, 149, 0, 0, 'dip, scene 2 to 5'),
              (75, 209, 213, 0, 0, 'dip, scene 6 to 7'), (76, 243, 251, 0, 1, 'fade out to black'),
