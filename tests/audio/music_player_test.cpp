@@ -1,7 +1,9 @@
 // music_player_test.cpp — the chunk rule, the refill protocol, resume and stop, on a scripted device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -32,6 +34,8 @@ struct FakeDevice {
   int stopAfterDone = -1;
   int writesAfterClose = 0;
   bool openFails = false;
+  uint32_t shortestWait = UINT32_MAX;  // milliseconds asked of waitMessage
+  uint32_t longestWait = 0;
 
   void clear() {
     writes.clear();
@@ -42,6 +46,8 @@ struct FakeDevice {
     playsByItself = true;
     doneCount = writesAfterClose = 0;
     stopAfterDone = -1;
+    shortestWait = UINT32_MAX;
+    longestWait = 0;
   }
 };
 
@@ -54,10 +60,12 @@ PlatformThread* endedThread = nullptr;
 PlatformAudioQueue* fakeCreateQueue() { return fakeQueue; }
 void fakeDestroyQueue(PlatformAudioQueue*) {}
 
-bool fakeWait(PlatformAudioQueue*, uint32_t) {
+bool fakeWait(PlatformAudioQueue*, uint32_t timeoutMilliseconds) {
   bool waiting = false;
   {
     std::lock_guard<std::mutex> hold(fake->lock);
+    fake->shortestWait = std::min(fake->shortestWait, timeoutMilliseconds);
+    fake->longestWait = std::max(fake->longestWait, timeoutMilliseconds);
     if (fake->messages.empty() && fake->playsByItself && !fake->closed) {
       if (!fake->paused && !fake->unplayed.empty()) {
         fake->messages.push_back({platformAudioDone, fake->unplayed.front()});
@@ -285,6 +293,9 @@ TEST_F(MusicPlayerTest, StopWhilePlayingResetsClosesAndQueuesNothingMore) {
   EXPECT_STREQ(device.calls.back(), "close");
   EXPECT_FALSE(musicPlayer.stop.load());
   EXPECT_EQ(musicPlayer.device.load(), nullptr);
+  // The thread never waits longer than 8 ms, so it sees the stop flag promptly.
+  EXPECT_EQ(device.shortestWait, 8u);
+  EXPECT_EQ(device.longestWait, 8u);
 }
 
 TEST_F(MusicPlayerTest, WithoutADeviceTheThreadEndsAndTheClockStaysAtZero) {

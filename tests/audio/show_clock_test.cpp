@@ -13,6 +13,7 @@ struct ClockCase {
 // 2^24 + 1 is not a float: it becomes 2^24 before the division. 2^31 and above stay positive.
 const ClockCase clockCases[] = {
     {0u, 0.0f},
+    {19173u, 0.999952435f},  // the first beat falls between these two samples
     {19174u, 1.00000453f},
     {16777217u, 875.002258f},
     {2147483648u, 112000.289f},
