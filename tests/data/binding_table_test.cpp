@@ -88,6 +88,44 @@ TEST(BindingTable, EveryProgramHasItsDocumentedCountAndBoundaryRows) {
   EXPECT_EQ(total, bindingRowCount);
 }
 
+struct InteriorRow {
+  int program;
+  int index;  // within the program's rows
+  UniformBinding row;
+};
+
+// Rows from inside each program's list, where a wrong slot or location would not move the
+// boundaries the test above checks.
+const InteriorRow interiorRows[] = {
+    {0, 1, {502, 1, 1}},     {1, 1, {701, 7, 3}},     {1, 3, {500, 0, 1}},     {1, 5, {504, 2, 1}},
+    {2, 1, {300, 14, 1}},    {8, 1, {2, 21, 3}},      {8, 2, {3, 24, 3}},      {8, 3, {10, 27, 1}},
+    {9, 4, {809, 28, 1}},    {9, 7, {812, 31, 1}},    {9, 9, {800, 32, 3}},    {9, 11, {996, 36, 2}},
+    {9, 12, {995, 38, 2}},   {14, 2, {520, 41, 1}},   {14, 4, {522, 43, 1}},   {14, 6, {531, 45, 1}},
+    {14, 7, {2, 21, 3}},     {15, 1, {201, 48, 1}},   {20, 2, {11, 30, 1}},    {20, 3, {12, 49, 1}},
+    {21, 6, {960, 53, 2}},   {21, 7, {961, 55, 1}},   {21, 9, {963, 57, 3}},   {21, 12, {966, 62, 1}},
+    {23, 2, {818, 67, 1}},   {25, 4, {4, 27, 1}},     {25, 5, {800, 70, 3}},   {25, 12, {808, 83, 1}},
+    {25, 18, {815, 89, 4}},  {25, 20, {830, 96, 3}},  {25, 31, {990, 109, 1}}, {25, 36, {996, 36, 2}},
+    {25, 38, {997, 114, 1}}, {25, 39, {964, 115, 1}}, {26, 4, {20, 116, 1}},   {26, 5, {991, 110, 1}},
+    {28, 1, {24, 110, 1}},   {29, 4, {4, 27, 1}},     {29, 5, {39, 118, 1}},   {31, 4, {11, 120, 1}},
+    {31, 6, {17, 122, 1}},   {31, 8, {15, 46, 1}},    {31, 10, {19, 125, 1}},  {33, 4, {14, 118, 1}},
+    {33, 5, {15, 126, 1}},   {34, 3, {5, 127, 3}},    {34, 6, {9, 136, 1}},    {34, 11, {20, 110, 1}},
+    {34, 13, {100, 138, 1}}, {34, 16, {250, 141, 3}}, {34, 17, {251, 144, 1}}, {36, 1, {500, 247, 1}},
+    {37, 5, {50, 146, 3}},   {37, 8, {667, 151, 2}},  {37, 12, {653, 162, 3}}, {37, 20, {661, 184, 1}},
+    {37, 31, {576, 201, 3}}, {37, 36, {204, 257, 4}}, {37, 43, {10, 109, 1}},  {37, 44, {11, 46, 1}},
+    {37, 55, {24, 110, 1}},  {37, 58, {27, 228, 3}},  {37, 65, {38, 239, 1}},  {37, 72, {1010, 242, 1}},
+};
+
+TEST(BindingTable, InteriorRowsAreTheDocumentedOnes) {
+  for (const InteriorRow& expected : interiorRows) {
+    SCOPED_TRACE(testing::Message() << "program " << expected.program << ", row " << expected.index);
+    ASSERT_LT(expected.index, bindingCounts[expected.program]);
+    const UniformBinding& row = bindingRows[bindingOffsets[expected.program] + expected.index];
+    EXPECT_EQ(row.location, expected.row.location);
+    EXPECT_EQ(row.firstSlot, expected.row.firstSlot);
+    EXPECT_EQ(row.componentCount, expected.row.componentCount);
+  }
+}
+
 TEST(BindingTable, ProgramsDocumentedTogetherBindTheSameRows) {
   const std::vector<std::vector<int>> groups = {
       {2, 4, 5, 6}, {3, 7, 13, 18, 19, 24}, {8, 10}, {9, 12}, {32, 39}, {37, 38}};
