@@ -127,21 +127,24 @@ bool commentsFit(const uint8_t* packet, int size) {
   return at < size && (packet[at] & 1);  // the framing bit
 }
 
-bool commentHeaderIntact(const uint8_t* bytes, int length) {
+// 0 when the comment header (the stream's second packet) is sound, otherwise the decoder's
+// failure result.
+int checkCommentHeader(const uint8_t* bytes, int length) {
   int size = oggPacket(bytes, length, 1, nullptr, 0);
-  if (size < 0) return false;
+  if (size < 0) return -1;
   auto* packet = static_cast<uint8_t*>(memTryAlloc(static_cast<size_t>(size) + 1));
-  if (!packet) return false;
+  if (!packet) return -2;
   oggPacket(bytes, length, 1, packet, size);
   bool fits = commentsFit(packet, size);
   memFree(packet);
-  return fits;
+  return fits ? 0 : -1;
 }
 
 }  // namespace
 
 int decodeMusic(const uint8_t* bytes, int length, int* channels, int16_t** samples) {
-  if (!oggPagesIntact(bytes, length) || !commentHeaderIntact(bytes, length)) return -1;
+  if (!oggPagesIntact(bytes, length)) return -1;
+  if (int failure = checkCommentHeader(bytes, length)) return failure;
   int error = 0;
   stb_vorbis* stream = stb_vorbis_open_memory(bytes, length, &error, nullptr);
   if (!stream) {
