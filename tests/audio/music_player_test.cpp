@@ -34,6 +34,7 @@ struct FakeDevice {
   int stopAfterDone = -1;
   int writesAfterClose = 0;
   bool openFails = false;
+  bool closeIsSilent = false;          // a device that never reports its close
   uint32_t shortestWait = UINT32_MAX;  // milliseconds asked of waitMessage
   uint32_t longestWait = 0;
 
@@ -42,7 +43,7 @@ struct FakeDevice {
     unplayed.clear();
     messages.clear();
     calls.clear();
-    paused = closed = openFails = false;
+    paused = closed = openFails = closeIsSilent = false;
     playsByItself = true;
     doneCount = writesAfterClose = 0;
     stopAfterDone = -1;
@@ -134,7 +135,7 @@ void fakeClose(PlatformAudioDevice*) {
   std::lock_guard<std::mutex> hold(fake->lock);
   fake->calls.push_back("close");
   fake->closed = true;
-  fake->messages.push_back({platformAudioClosed, nullptr});
+  if (!fake->closeIsSilent) fake->messages.push_back({platformAudioClosed, nullptr});
 }
 
 uint32_t fakePosition(PlatformAudioDevice*) { return 1234; }
@@ -328,6 +329,28 @@ TEST_F(MusicPlayerTest, StopMusicEndsAPlayingThread) {
   std::lock_guard<std::mutex> hold(device.lock);
   EXPECT_TRUE(device.closed);
   EXPECT_EQ(device.writesAfterClose, 0);
+}
+
+// The wait is 10 s; the thread is then released so that it ends before the fixture does.
+TEST_F(MusicPlayerTest, StopMusicGivesUpOnAThreadThatDoesNotEnd) {
+  prepare(1000000, 2);
+  device.playsByItself = false;
+  device.closeIsSilent = true;
+  musicPlayer.thread = platformStartThread(musicThreadMain, nullptr);
+  ASSERT_NE(musicPlayer.thread, nullptr);
+  while (!musicPlayer.device.load()) std::this_thread::yield();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(stopMusic());
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(9990));
+  EXPECT_LT(waited, std::chrono::milliseconds(12000));
+  {
+    std::lock_guard<std::mutex> hold(device.lock);
+    EXPECT_TRUE(device.closed);
+    device.messages.push_back({platformAudioClosed, nullptr});
+  }
+  EXPECT_TRUE(platformWaitThread(musicPlayer.thread, 5000));
+  endedThread = musicPlayer.thread;
 }
 
 }  // namespace
