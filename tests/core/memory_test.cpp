@@ -76,4 +76,14 @@ TEST(MemoryDeathTest, RefusedBlockStopsWithAMessage) {
   EXPECT_EQ(memTryAlloc(SIZE_MAX / 2), nullptr);
 }
 
+TEST(MemoryDeathTest, RefusedGrowthAndRefusedNewStopWithAMessage) {
+  void* block = memAlloc(16);
+  EXPECT_EXIT(memRealloc(block, SIZE_MAX / 2), testing::ExitedWithCode(1),
+              "heap refused to grow a block to [0-9]+ bytes");
+  EXPECT_EQ(memTryRealloc(block, SIZE_MAX / 2), nullptr);
+  memFree(block);
+  EXPECT_EXIT(memFree(::operator new(SIZE_MAX / 2)), testing::ExitedWithCode(1),
+              "heap refused a block of [0-9]+ bytes");
+}
+
 }  // namespace
