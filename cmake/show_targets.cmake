@@ -6,13 +6,6 @@
 function(show_library name)
   cmake_parse_arguments(arg "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources AND NOT arg_SOURCES)
-    # A subsystem whose sources have not landed yet still takes part in the link graph.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${arg_DEPS})
-    return()
-  endif()
   add_library(${name} STATIC ${sources} ${arg_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${SHOW_WARNINGS})
