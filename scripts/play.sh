@@ -15,4 +15,4 @@ fi
 
 # The player reads music.ogg from its working directory.
 cd build/play
-exec ../shell/spine/show
+exec ../player/show

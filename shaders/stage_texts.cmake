@@ -1,6 +1,6 @@
 # stage_texts.cmake — assembles the stage texts and the library text into show_shaders; any
 # change to a .glsl file, the manifest or the packer rebuilds them.
-file(GLOB glsl_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.glsl)
+file(GLOB_RECURSE glsl_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.glsl)
 set(stage_manifest ${CMAKE_CURRENT_SOURCE_DIR}/stage_manifest.txt)
 set(stage_packer ${PROJECT_SOURCE_DIR}/tools/shader_pack/pack_stage_texts.cmake)
 set(packed_sources ${CMAKE_CURRENT_BINARY_DIR}/stage_texts.cpp ${CMAKE_CURRENT_BINARY_DIR}/library_text.cpp)

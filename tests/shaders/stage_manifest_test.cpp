@@ -40,13 +40,6 @@ CommandResult pack(const std::string& manifest, std::string* outputDir = nullptr
   return result;
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << "the manifest has no '" << from << "'";
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 TEST(StageManifest, TheRealManifestPacksIntoBothSources) {
   std::string dir;
   CommandResult result = pack(readFile(STAGE_MANIFEST), &dir);
@@ -60,32 +53,45 @@ TEST(StageManifest, TheRealManifestPacksIntoBothSources) {
   rmdir(dir.c_str());
 }
 
+// The manifest with the one line that starts with prefix replaced by line (or removed when line
+// is empty). Whole lines are replaced so the faults hold while program bodies land.
+std::string withLine(const std::string& text, const std::string& prefix, const std::string& line) {
+  size_t at = text.rfind("\n" + prefix);
+  EXPECT_NE(at, std::string::npos) << "the manifest has no line starting '" << prefix << "'";
+  if (at == std::string::npos) return text;
+  size_t end = text.find('\n', at + 1);
+  if (end == std::string::npos) end = text.size();
+  return text.substr(0, at + 1) + line + text.substr(end);
+}
+
 TEST(StageManifest, AFaultyManifestStopsWithItsLineAndReason) {
   const std::string manifest = readFile(STAGE_MANIFEST);
   ASSERT_FALSE(manifest.empty());
   struct Fault {
-    const char* from;
-    const char* to;
+    const char* linePrefix;
+    const char* line;
     const char* message;
   } faults[] = {
-      {"text   2  fragment", "text   2  fragmnt", "unknown stage 'fragmnt'"},
-      {"text  10  fragment  8        full     pending", "text  11  fragment  8        full     pending",
+      {"text   2 ", "text   2  fragmnt  1        full     pending", "unknown stage 'fragmnt'"},
+      {"text  10 ", "text  11  fragment  8        full     pending",
        "text 11 is out of order: text 10 comes next"},
-      {"text   3  compute   2        full     pending",
-       "text   3  compute   2        full     nosuch.comp.glsl", "nosuch.comp.glsl does not exist"},
-      {"text   2  fragment  1        full     pending",
-       "text   2  fragment  1        full     quad.vert.glsl", "ends in .frag.glsl, not quad.vert.glsl"},
-      {"text   8  fragment  7        full", "text   8  fragment  40       full",
-       "'40' is not a program index 0-39"},
-      {"text   4  compute   3        full", "text   4  compute   3        most", "unknown library 'most'"},
-      {"ext_dist_box_cheap.glsl    2 4 5 6", "ext_dist_box_cheap.glsl    2 4 5 6 16",
-       "extension ext_dist_box_cheap.glsl is listed for program 16, which has no text with the full library"},
-      {"text  48  fragment  39       full     pending", "", "48 texts listed, the stage table uses 49"},
-      {"library  noise  lib_hash.glsl", "library  noise  lib_hash.glsl;", "';' is not allowed"},
+      {"text   3 ", "text   3  compute   2        full     nosuch.comp.glsl",
+       "nosuch.comp.glsl does not exist"},
+      {"text   2 ", "text   2  fragment  1        full     vertex/quad.vert.glsl",
+       "ends in .frag.glsl, not vertex/quad.vert.glsl"},
+      {"text   8 ", "text   8  fragment  40       full     pending", "'40' is not a program index 0-39"},
+      {"text   4 ", "text   4  compute   3        most     pending", "unknown library 'most'"},
+      {"extension  extensions/ext_dist_box_cheap.glsl",
+       "extension extensions/ext_dist_box_cheap.glsl 2 4 5 6 16",
+       "extension extensions/ext_dist_box_cheap.glsl is listed for program 16, which has no text with the "
+       "full "
+       "library"},
+      {"text  48 ", "", "48 texts listed, the stage table uses 49"},
+      {"library  noise ", "library  noise  library/lib_hash.glsl;", "';' is not allowed"},
   };
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.message);
-    CommandResult result = pack(replaced(manifest, fault.from, fault.to));
+    CommandResult result = pack(withLine(manifest, fault.linePrefix, fault.line));
     EXPECT_NE(result.exitCode, 0);
     // CMake wraps long messages; compare with the line breaks taken out.
     std::string output;

@@ -88,13 +88,19 @@ TEST(StageTexts, TheLibraryAndExtensionsFollowTheVersionLineInTheirTexts) {
   const std::map<int, int> programOfText = {{3, 2},   {5, 4},   {6, 5},   {7, 6},   {8, 7},
                                             {19, 13}, {32, 25}, {44, 35}, {46, 37}, {47, 38}};
   const std::vector<std::pair<std::string, std::set<int>>> extensionPrograms = {
-      {"ext_dist_box_cheap.glsl", {2, 4, 5, 6}},    {"ext_dist_box.glsl", {2, 4, 5, 6, 35, 38}},
-      {"ext_dist_box2.glsl", {35, 37, 38}},         {"ext_dist_cylinder_y.glsl", {2, 4, 5, 6, 38}},
-      {"ext_dist_cone_y.glsl", {2, 4, 5, 6, 38}},   {"ext_repeat_polar.glsl", {2, 4, 5, 6, 38}},
-      {"ext_mirror_octant.glsl", {2, 4, 5, 6, 38}}, {"ext_subtract_chamfer.glsl", {2, 4, 5, 6, 38}},
-      {"ext_union_columns.glsl", {2, 4, 5, 6, 38}}, {"ext_repeat1_clamped.glsl", {35, 37, 38}},
-      {"ext_repeat_vector.glsl", {35, 37, 38}},     {"ext_cell_random.glsl", {7, 13, 25, 35, 37, 38}},
-      {"ext_cell_random_2d.glsl", {35, 37, 38}},
+      {"extensions/ext_dist_box_cheap.glsl", {2, 4, 5, 6}},
+      {"extensions/ext_dist_box.glsl", {2, 4, 5, 6, 35, 38}},
+      {"extensions/ext_dist_box2.glsl", {35, 37, 38}},
+      {"extensions/ext_dist_cylinder_y.glsl", {2, 4, 5, 6, 38}},
+      {"extensions/ext_dist_cone_y.glsl", {2, 4, 5, 6, 38}},
+      {"extensions/ext_repeat_polar.glsl", {2, 4, 5, 6, 38}},
+      {"extensions/ext_mirror_octant.glsl", {2, 4, 5, 6, 38}},
+      {"extensions/ext_subtract_chamfer.glsl", {2, 4, 5, 6, 38}},
+      {"extensions/ext_union_columns.glsl", {2, 4, 5, 6, 38}},
+      {"extensions/ext_repeat1_clamped.glsl", {35, 37, 38}},
+      {"extensions/ext_repeat_vector.glsl", {35, 37, 38}},
+      {"extensions/ext_cell_random.glsl", {7, 13, 25, 35, 37, 38}},
+      {"extensions/ext_cell_random_2d.glsl", {35, 37, 38}},
   };
   ASSERT_EQ(libraryExtensionCount, static_cast<int>(extensionPrograms.size()));
 
@@ -130,10 +136,10 @@ TEST(StageTexts, TheLibraryAndExtensionsFollowTheVersionLineInTheirTexts) {
 
 TEST(StageTexts, TheSharedVertexShadersAreWritten) {
   EXPECT_TRUE(stageTextWritten[1]);
-  EXPECT_STREQ(stageTextBodies[1], "full_screen.vert.glsl");
+  EXPECT_STREQ(stageTextBodies[1], "vertex/full_screen.vert.glsl");
   EXPECT_EQ(stageTextKinds[1], StageKind::vertex);
   EXPECT_TRUE(stageTextWritten[20]);
-  EXPECT_STREQ(stageTextBodies[20], "quad.vert.glsl");
+  EXPECT_STREQ(stageTextBodies[20], "vertex/quad.vert.glsl");
   EXPECT_EQ(stageTextKinds[20], StageKind::vertex);
   for (int t = 0; t < stageTextCount; ++t) {
     EXPECT_EQ(stageTextWritten[t], std::string(stageTextBodies[t]) != "pending") << "text " << t;

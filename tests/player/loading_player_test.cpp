@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "tests/shell/spine/show_display.h"
+#include "tests/player/show_display.h"
 
 // After the display helper, which brings Xlib in after gtest.
 #include <X11/keysym.h>

@@ -10,7 +10,7 @@
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
 
-#include "tests/shell/spine/show_process.h"
+#include "tests/player/show_process.h"
 
 inline const char* const showWindowTitle = "watched best in FULLQZ";
 constexpr int showStartTimeoutMs = 60000;  // start-up under the sanitizers and a software renderer

@@ -1,6 +1,6 @@
 // main.cpp — process entry of the player: no command line is read.
 #include "platform/platform.h"
-#include "shell/spine/show_main.h"
+#include "player/show_main.h"
 
 int main() {
   showMain();

@@ -1,5 +1,5 @@
 // show_main.cpp — start-up order, main loop and shutdown of the player.
-#include "shell/spine/show_main.h"
+#include "player/show_main.h"
 #include "audio/music_player.h"
 #include "audio/show_clock.h"
 #include "engine/dispatch.h"

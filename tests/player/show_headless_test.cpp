@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/shell/spine/show_process.h"
+#include "tests/player/show_process.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // show_display.cpp — finding the player's window over X, sending it keys and grabbing the screen.
-#include "tests/shell/spine/show_display.h"
+#include "tests/player/show_display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "tests/shell/spine/show_process.h"
+#include "tests/player/show_process.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // starts. Each loading frame produced here is counted by the loading screen.
 #include "engine/engine.h"
 #include "gpu/image_texture.h"
+#include "player/show_main.h"
 #include "shell/gl_functions.h"
-#include "shell/spine/show_main.h"
 #include "text/text_layers.h"
 
 void precomputeResources() {

@@ -1,5 +1,5 @@
 // show_process.cpp — starting, waiting for and stopping the player executable in tests.
-#include "tests/shell/spine/show_process.h"
+#include "tests/player/show_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 // window_proc.cpp — the window procedure of the show's window.
 #include "platform/platform.h"
-#include "shell/spine/show_main.h"
+#include "player/show_main.h"
 
 void windowProc(const PlatformMessage& message) {
   switch (message.kind) {
