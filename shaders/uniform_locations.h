@@ -1,0 +1,27 @@
+// uniform_locations.h — the uniform locations that mean the same thing in every program that
+// declares them; the host sets uniforms only through these names.
+#pragma once
+
+// Show time in beats or node-local time (the setter decides); the roughness being filtered in
+// the probe filter.
+constexpr int timeLocation = 0;
+constexpr int cameraPositionLocation = 1;  // vec3, camera position
+constexpr int cameraForwardLocation = 2;   // vec3, camera forward direction
+constexpr int cameraUpLocation = 3;        // vec3, camera up direction
+// mat4 projection in the raster programs; float vertical field of view in degrees in the
+// full-screen ray programs.
+constexpr int projectionLocation = 4;
+constexpr int rayFieldOfViewLocation = 4;
+constexpr int rasterFieldOfViewLocation = 10;   // float, vertical field of view of raster programs
+constexpr int previousPositionLocation = 11;    // vec3, last frame's camera position
+constexpr int previousForwardLocation = 12;     // vec3, last frame's camera forward direction
+constexpr int previousUpLocation = 13;          // vec3, last frame's camera up direction
+constexpr int particleStateSizeLocation = 100;  // float, side of the square particle state textures
+constexpr int tuningLocation = 999;             // vec4, only x is read (mesh relaxation rate)
+constexpr int pixelSizeLocation = 1000;         // vec2, (1/width, 1/height) of the target
+constexpr int levelLocation = 1001;             // float, level index in level-by-level passes
+constexpr int scaleLocation = 1002;             // float, the pass's scale factor
+constexpr int frameIndexLocation = 1013;        // int, main-loop frame counter
+constexpr int passIndexLocation = 1023;         // float, pass mode / position in a pipeline
+// Where the built-in samplers sit: away from every location the engine sets.
+constexpr int samplerLocation = 1020;
