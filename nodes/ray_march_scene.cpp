@@ -4,15 +4,12 @@
 #include "gpu/image_texture.h"
 #include "gpu/program_table.h"
 #include "gpu/uniform_binding.h"
+#include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
 
 namespace {
 
-// Uniform locations the host writes for the ray-marching programs.
-constexpr int localTimeLocation = 0;
-constexpr int frameCounterLocation = 1013;
-constexpr int captureSwitchLocation = 1001;
 constexpr GLenum textLayerUnit = GL_TEXTURE7;
 constexpr GLenum textLayerSecondUnit = GL_TEXTURE30;
 
@@ -27,8 +24,8 @@ void RayMarchScene::renderScene(float localTime, float, bool capture) {
   glViewport(0, 0, renderWidth, renderHeight);
   if (program < 0 || program == noProgramWord) return;
   useProgram(program);
-  gl.glUniform1f(localTimeLocation, localTime);
-  if (programHasUniform(program, frameCounterLocation)) gl.glUniform1i(frameCounterLocation, frameIndex);
+  gl.glUniform1f(timeLocation, localTime);
+  if (programHasUniform(program, frameIndexLocation)) gl.glUniform1i(frameIndexLocation, frameIndex);
   const Engine& e = engine();
   gl.glActiveTexture(textLayerUnit);
   glBindTexture(GL_TEXTURE_2D_ARRAY, e.textLayerTexture);

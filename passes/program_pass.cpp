@@ -5,18 +5,9 @@
 #include "gpu/image_texture.h"
 #include "gpu/program_table.h"
 #include "gpu/uniform_binding.h"
+#include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
-
-namespace {
-
-constexpr int timeLocation = 0;
-constexpr int pixelSizeLocation = 1000;
-constexpr int scaleLocation = 1002;
-constexpr int frameIndexLocation = 1013;
-constexpr int passIndexLocation = 1023;
-
-}  // namespace
 
 ProgramPass::ProgramPass(int width, int height, int32_t program, float scale, int colourCount, bool mipmapped,
                          bool drawOnce, bool withDepth)

@@ -2,7 +2,11 @@
 // together at run time (the tests' harnesses) rather than by the stage manifest.
 #pragma once
 
-// The library as pasted after "#version 430" into the stage texts that carry it.
+// A #define of every location of shaders/uniform_locations.h (timeLocation as TIME_LOCATION),
+// as pasted right after "#version 430" into every stage text.
+extern const char* const uniformLocationText;
+
+// The library as pasted after the locations into the stage texts that carry it.
 extern const char* const libraryText;
 
 struct LibraryExtension {

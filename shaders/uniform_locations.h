@@ -1,5 +1,7 @@
 // uniform_locations.h — the uniform locations that mean the same thing in every program that
-// declares them; the host sets uniforms only through these names.
+// declares them; the host sets uniforms only through these names. The stage-text packer gives
+// every GLSL text a #define of each (pixelSizeLocation as PIXEL_SIZE_LOCATION), so keep the one
+// form 'constexpr int <name>Location = <number>;' per line.
 #pragma once
 
 // Show time in beats or node-local time (the setter decides); the roughness being filtered in
@@ -20,6 +22,7 @@ constexpr int particleStateSizeLocation = 100;  // float, side of the square par
 constexpr int tuningLocation = 999;             // vec4, only x is read (mesh relaxation rate)
 constexpr int pixelSizeLocation = 1000;         // vec2, (1/width, 1/height) of the target
 constexpr int levelLocation = 1001;             // float, level index in level-by-level passes
+constexpr int captureSwitchLocation = 1001;     // float, 1 while a ray-march scene renders a probe
 constexpr int scaleLocation = 1002;             // float, the pass's scale factor
 constexpr int frameIndexLocation = 1013;        // int, main-loop frame counter
 constexpr int passIndexLocation = 1023;         // float, pass mode / position in a pipeline

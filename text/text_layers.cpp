@@ -12,6 +12,7 @@
 #include "gpu/program_table.h"
 #include "gpu/render_target.h"
 #include "passes/pass.h"
+#include "shaders/program_ids.h"
 #include "shell/gl_functions.h"
 #include "shell/loading_screen.h"
 #include "shell/outline_font.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr int drawSize = 5120;    // glyphs are drawn here: 4 pixels per unit
 constexpr int filterSize = 2560;  // 2 x reduction, where the distance field is computed
-constexpr int copyProgram = 16;
-constexpr int smoothingProgram = 17;
 
 // 1280/12 in single precision: the height of one line's band and one em of the font.
 constexpr float lineHeight = 106.666664f;
@@ -136,14 +135,14 @@ void renderTextLayer(const TextLayer* layer, float* destination) {
 
   // Each output pixel samples where four source pixels meet: their average.
   bind(*filterTarget);
-  reduce(*drawTarget, copyProgram);
+  reduce(*drawTarget, programCopy);
   if (layer->distanceField & 0xFF)
     replaceWithDistanceField();
   else
     unbind(*filterTarget);
 
   bind(*outputTarget);
-  reduce(*filterTarget, smoothingProgram);
+  reduce(*filterTarget, programBicubicUpsample);
   gl.glUseProgram(0);
   glReadPixels(0, 0, textLayerSize, textLayerSize, GL_RGBA, GL_FLOAT, destination);
   unbind(*outputTarget);

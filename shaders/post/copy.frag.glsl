@@ -1,7 +1,7 @@
 // copy.frag.glsl — program 16: the input as it stands; bad values show as yellow.
 // An explicit location no program uses: the linker could otherwise give the sampler location
 // 0, where a program pass sets the time as a float.
-layout(location = 1020, binding = 0) uniform sampler2D source;
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D source;
 
 in vec2 uv;
 layout(location = 0) out vec4 colour;

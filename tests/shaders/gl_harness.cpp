@@ -26,7 +26,7 @@ std::string programLog(GLuint program) {
 }  // namespace
 
 std::string libraryWithExtensions() {
-  std::string text = libraryText;
+  std::string text = std::string(uniformLocationText) + libraryText;
   for (int e = 0; e < libraryExtensionCount; ++e) text += libraryExtensions[e].text;
   return text;
 }

@@ -28,5 +28,6 @@ struct HarnessCase {
 // Returns one result per input, or none when the harness did not build.
 std::vector<HarnessCase> runLibrary(const std::string& snippet, const std::vector<HarnessCase>& inputs);
 
-// The library and every extension as they are pasted after "#version 430".
+// The uniform location defines, the library and every extension as they are pasted after
+// "#version 430".
 std::string libraryWithExtensions();

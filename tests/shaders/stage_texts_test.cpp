@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shaders/library_text.h"
+#include "shaders/uniform_locations.h"
 #include "tests/shaders/run_command.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST(StageTexts, TheLibraryAndExtensionsFollowTheVersionLineInTheirTexts) {
       continue;
     }
     ++carrying;
-    std::string expectedHead = "#version 430\n" + std::string(libraryText);
+    std::string expectedHead = "#version 430\n" + std::string(uniformLocationText) + libraryText;
     auto program = programOfText.find(t);
     for (const auto& [file, programs] : extensionPrograms) {
       if (program != programOfText.end() && programs.count(program->second))
@@ -132,6 +133,32 @@ TEST(StageTexts, TheLibraryAndExtensionsFollowTheVersionLineInTheirTexts) {
     }
   }
   EXPECT_EQ(carrying, 38);
+}
+
+TEST(StageTexts, EveryTextDefinesTheHostsUniformLocationsRightAfterTheVersionLine) {
+  const struct {
+    const char* macro;
+    int location;
+  } cases[] = {
+      {"TIME_LOCATION", timeLocation},
+      {"CAMERA_POSITION_LOCATION", cameraPositionLocation},
+      {"RAY_FIELD_OF_VIEW_LOCATION", rayFieldOfViewLocation},
+      {"PARTICLE_STATE_SIZE_LOCATION", particleStateSizeLocation},
+      {"TUNING_LOCATION", tuningLocation},
+      {"PIXEL_SIZE_LOCATION", pixelSizeLocation},
+      {"CAPTURE_SWITCH_LOCATION", captureSwitchLocation},
+      {"FRAME_INDEX_LOCATION", frameIndexLocation},
+      {"PASS_INDEX_LOCATION", passIndexLocation},
+      {"SAMPLER_LOCATION", samplerLocation},
+  };
+  const std::string defines = uniformLocationText;
+  for (const auto& c : cases) {
+    const std::string line = std::string("#define ") + c.macro + " " + std::to_string(c.location) + "\n";
+    EXPECT_NE(defines.find(line), std::string::npos) << line;
+  }
+  for (int t = 0; t < stageTextCount; ++t) {
+    EXPECT_EQ(std::string(stageTexts[t]).rfind("#version 430\n" + defines, 0), 0u) << "text " << t;
+  }
 }
 
 TEST(StageTexts, TheSharedVertexShadersAreWritten) {

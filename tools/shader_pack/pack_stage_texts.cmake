@@ -1,10 +1,15 @@
 # pack_stage_texts.cmake — assembles the stage texts of shaders/stage_manifest.txt and writes
 # them, with the library on its own, as C++ sources for show_shaders.
 #
-#   cmake -DSOURCE_DIR=<shaders folder> -DMANIFEST=<manifest> -DOUTPUT_DIR=<folder> -P pack_stage_texts.cmake
+#   cmake -DSOURCE_DIR=<shaders folder> -DMANIFEST=<manifest> -DOUTPUT_DIR=<folder>
+#         [-DUNIFORM_LOCATIONS=<header>] -P pack_stage_texts.cmake
 #
-# Writes stage_texts.cpp (the definitions of shaders/stage_texts.h) and library_text.cpp (those
-# of shaders/library_text.h). Every fault in the manifest stops the build with its line.
+# Writes stage_texts.cpp (the definitions of shaders/stage_texts.h), library_text.cpp (those
+# of shaders/library_text.h) and shaders/program_ids.h (the program indices by role, from the
+# manifest's program rows). Every text gets a #define of each location of the C++ header
+# UNIFORM_LOCATIONS (default <shaders folder>/uniform_locations.h), pixelSizeLocation becoming
+# PIXEL_SIZE_LOCATION, so host and GLSL take their locations from one place. Every fault in
+# the manifest stops the build with its line.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(required SOURCE_DIR MANIFEST OUTPUT_DIR)
@@ -12,6 +17,10 @@ foreach(required SOURCE_DIR MANIFEST OUTPUT_DIR)
     message(FATAL_ERROR "pack_stage_texts: -D${required}=... is required")
   endif()
 endforeach()
+
+if(NOT DEFINED UNIFORM_LOCATIONS)
+  set(UNIFORM_LOCATIONS "${SOURCE_DIR}/uniform_locations.h")
+endif()
 
 set(text_count 49)
 set(program_count 40)
@@ -49,8 +58,26 @@ function(read_piece file out)
   set(${out} "${content}" PARENT_SCOPE)
 endfunction()
 
+# --- The uniform locations as GLSL #define lines. Every constexpr of the header must have the
+# one form read here, so none is dropped unnoticed.
+set(location_defines "")
+file(STRINGS "${UNIFORM_LOCATIONS}" location_lines REGEX "^[ \t]*constexpr")
+foreach(location_line IN LISTS location_lines)
+  if(NOT location_line MATCHES "^constexpr int ([a-z][A-Za-z0-9]*Location) = ([0-9]+);")
+    message(FATAL_ERROR "${UNIFORM_LOCATIONS}: '${location_line}' is not 'constexpr int <name>Location = <number>;'")
+  endif()
+  set(location_value ${CMAKE_MATCH_2})
+  string(REGEX REPLACE "([A-Z])" "_\\1" location_macro "${CMAKE_MATCH_1}")
+  string(TOUPPER "${location_macro}" location_macro)
+  string(APPEND location_defines "#define ${location_macro} ${location_value}\n")
+endforeach()
+if(location_defines STREQUAL "")
+  message(FATAL_ERROR "${UNIFORM_LOCATIONS}: no uniform locations found")
+endif()
+
 # --- Read the manifest.
 set(libraries "")
+set(program_rows "")
 set(extensions "")
 set(texts "")
 # Split by hand: file(STRINGS) would drop the empty lines that the line numbers count.
@@ -92,6 +119,25 @@ foreach(raw_line IN LISTS manifest_lines)
     endforeach()
     list(APPEND extensions ${file})
     set(extension_programs_${file} ${fields})
+  elseif(record STREQUAL "program")
+    list(LENGTH program_rows expected)
+    list(POP_FRONT fields number name)
+    if(NOT number EQUAL expected)
+      manifest_error("program ${number} is out of order: program ${expected} comes next")
+    endif()
+    if(NOT name MATCHES "^program[A-Z][A-Za-z0-9]*$")
+      manifest_error("'${name}' is not a program name (program followed by its role in camel case)")
+    endif()
+    if(name IN_LIST program_names)
+      manifest_error("program name ${name} is used twice")
+    endif()
+    if(NOT fields)
+      manifest_error("program ${number} says nothing of its role")
+    endif()
+    list(JOIN fields " " role)
+    list(APPEND program_rows ${number})
+    list(APPEND program_names ${name})
+    set(program_role_${number} "${role}")
   elseif(record STREQUAL "text")
     list(LENGTH fields field_count)
     if(NOT field_count EQUAL 5)
@@ -144,6 +190,10 @@ list(LENGTH texts found)
 if(NOT found EQUAL text_count)
   manifest_error("${found} texts listed, the stage table uses ${text_count}")
 endif()
+list(LENGTH program_rows found)
+if(NOT found EQUAL program_count)
+  manifest_error("${found} programs listed, the program table has ${program_count}")
+endif()
 if(NOT "full" IN_LIST libraries)
   manifest_error("no 'full' library")
 endif()
@@ -186,7 +236,7 @@ foreach(number IN LISTS texts)
   endif()
   list(APPEND pieces ${text_body_file_${number}})
 
-  set(text "#version 430\n")
+  set(text "#version 430\n${location_defines}")
   set(position 0)
   foreach(piece IN LISTS pieces)
     read_piece(${piece} content)
@@ -221,6 +271,7 @@ foreach(piece IN LISTS library_full)
   read_piece(${piece} content)
   string(APPEND text "${content}")
 endforeach()
+string(APPEND out "const char* const uniformLocationText = R\"glsl(${location_defines})glsl\";\n\n")
 string(APPEND out "const char* const libraryText = R\"glsl(${text})glsl\";\n\n")
 string(APPEND out "const LibraryExtension libraryExtensions[] = {\n")
 foreach(file IN LISTS extensions)
@@ -230,3 +281,14 @@ endforeach()
 list(LENGTH extensions extension_count)
 string(APPEND out "};\n\nconst int libraryExtensionCount = ${extension_count};\n")
 file(WRITE "${OUTPUT_DIR}/library_text.cpp" "${out}")
+
+# --- The program indices by role, for host code.
+set(out "// program_ids.h — generated by tools/shader_pack/pack_stage_texts.cmake from the program\n")
+string(APPEND out "// rows of shaders/stage_manifest.txt; host code names programs only through these.\n")
+string(APPEND out "#pragma once\n\nenum ProgramId : int {\n")
+foreach(number IN LISTS program_rows)
+  list(GET program_names ${number} name)
+  string(APPEND out "  ${name} = ${number},  // ${program_role_${number}}\n")
+endforeach()
+string(APPEND out "};\n\nconstexpr int programIdCount = ${program_count};\n")
+file(WRITE "${OUTPUT_DIR}/shaders/program_ids.h" "${out}")
