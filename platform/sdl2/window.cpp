@@ -1,4 +1,5 @@
 // window.cpp — the SDL2 backend's window, display mode, GL context and message queue.
+#include <GL/gl.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -242,15 +243,18 @@ PlatformDeviceContext* platformGetDeviceContext(PlatformWindow* window) {
 
 bool platformDescribePixelFormat(PlatformDeviceContext* deviceContext, PlatformPixelFormat* format) {
   if (!deviceContext || !format || !deviceContext->context) return false;
-  int red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0, doubleBuffer = 0;
-  SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
-  SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &green);
-  SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &blue);
-  SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
-  SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
-  SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
-  SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
-  *format = PlatformPixelFormat{red + green + blue + alpha, alpha, depth, stencil, doubleBuffer != 0};
+  // Asked of the current context itself: SDL asks for the stencil attachment of a framebuffer that
+  // has none, which is a GL error (GL_INVALID_OPERATION) on Mesa.
+  GLint red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
+  GLboolean doubleBuffer = GL_FALSE;
+  glGetIntegerv(GL_RED_BITS, &red);
+  glGetIntegerv(GL_GREEN_BITS, &green);
+  glGetIntegerv(GL_BLUE_BITS, &blue);
+  glGetIntegerv(GL_ALPHA_BITS, &alpha);
+  glGetIntegerv(GL_DEPTH_BITS, &depth);
+  glGetIntegerv(GL_STENCIL_BITS, &stencil);
+  glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffer);
+  *format = PlatformPixelFormat{red + green + blue + alpha, alpha, depth, stencil, doubleBuffer == GL_TRUE};
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
+#include "tests/support/gl_error_net.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void createTestGlContext(int width, int height) {
     failSetup(version ? version : "no GL version string");
   }
   loadGlFunctions();
+  installGlErrorNet();
   testContext = context;
   deviceContext = context;
 }

@@ -6,7 +6,8 @@
 
 // Creates, once per process, a hidden window whose framebuffer is width x height with a 4.3
 // compatibility context (the same pixel format as the player's), makes it current, calls
-// loadGlFunctions and sets the spine's deviceContext to it. Later calls only make it current
+// loadGlFunctions, installs the GL error net (tests/support/gl_error_net.h: any GL error fails
+// the running test) and sets the spine's deviceContext to it. Later calls only make it current
 // again; the size of the first call stays. Fails the process with a message when no display
 // or no such context is available (the GL tests run under Xvfb, see scripts/with_display.sh).
 void createTestGlContext(int width = 64, int height = 64);
