@@ -7,7 +7,7 @@
 #include "core/fatal.h"
 #include "core/memory.h"
 #include "engine/engine.h"
-#include "gpu/uniform_binding.h"
+#include "gpu/uniform_reflection.h"
 #include "platform/platform.h"
 #include "shaders/stage_texts.h"
 #include "shell/gl_functions.h"
@@ -189,7 +189,7 @@ int buildPrograms(void (*afterEachProgram)()) {
     if (afterEachProgram) afterEachProgram();
     // A second build in one process (tests) reuses list i, so that it still belongs to program i.
     if (lists.count <= static_cast<uint32_t>(i)) lists.push(new DynArray<int>());
-    reflectUniforms(i);
+    reflectUniforms(i, programTable.programHandles[i]);
   }
   return cursor;
 }

@@ -1,13 +1,9 @@
-// uniform_binding.h — the active uniform locations of each program and the upload of the
-// parameter bank through the built-in binding table.
+// uniform_binding.h — the upload of the parameter bank through the built-in binding table, and
+// a uniform set only where a program uses it.
 #pragma once
 
-// Records the active uniform locations of program i (after it is linked) in the engine's list
-// i, in the driver's enumeration order; uniforms in blocks and unlocated names are left out.
-void reflectUniforms(int i);
-
-// True when program i actively uses a uniform at location; false for an unknown program.
-bool programHasUniform(int i, int location);
+// The lookups below go by the reflected locations.
+#include "gpu/uniform_reflection.h"
 
 // Makes program i current and sets the float only when it uses the location; otherwise the
 // current program stays as it was.
