@@ -10,10 +10,18 @@ extern const char* const uniformLocationText;
 extern const char* const libraryText;
 
 struct LibraryExtension {
-  const char* file;  // e.g. "ext_dist_cone_y.glsl"
+  const char* file;  // e.g. "extensions/ext_dist_cone_y.glsl"
   const char* text;
 };
 
 // Every extension in manifest order; pasting all of them after the library is valid GLSL.
 extern const LibraryExtension libraryExtensions[];
 extern const int libraryExtensionCount;
+
+// The pieces one family of programs shares (the mesh shape, the ray marcher), in manifest
+// order; familyPieceCount entries, then a null one.
+extern const LibraryExtension familyPieces[];
+extern const int familyPieceCount;
+
+// The family piece whose file is file (e.g. "mesh/mesh_shape.glsl"), or null.
+const char* familyPieceText(const char* file);

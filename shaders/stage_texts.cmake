@@ -15,5 +15,5 @@ add_custom_command(
   DEPENDS ${glsl_sources} ${stage_manifest} ${stage_packer} ${uniform_locations}
   COMMENT "Assembling the GLSL stage texts"
   VERBATIM)
-target_sources(show_shaders PRIVATE ${packed_sources})
+target_sources(show_shaders PRIVATE ${packed_sources} ${CMAKE_CURRENT_SOURCE_DIR}/family_pieces.cpp)
 target_compile_options(show_shaders PRIVATE ${SHOW_WARNINGS})
