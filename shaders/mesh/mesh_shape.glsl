@@ -11,7 +11,9 @@ float dimpled(vec3 c) {
   float b = max(max(dot(c, normalize(vec3(1.0))), dot(c.xz, normalize(vec2(PHI + 1.0, 1.0)))),
                 max(dot(c.yx, normalize(vec2(1.0, PHI))), dot(c.xz, normalize(vec2(1.0, PHI)))));
   float l = length(c);
-  return l - 1.5 - 0.2 * 0.75 * cos(min(sqrt(1.01 - b / l) * PI / 0.25, PI));
+  // The centre has no direction; without the guard it would be 0 / 0 there.
+  float along = l > 0.0 ? b / l : 1.0;
+  return l - 1.5 - 0.2 * 0.75 * cos(min(sqrt(1.01 - along) * PI / 0.25, PI));
 }
 
 // Clipped to the 0.48 box so the outer grid points always lie outside the surface.
