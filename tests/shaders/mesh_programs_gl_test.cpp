@@ -78,11 +78,15 @@ class MeshPrograms : public testing::Test {
     for (GLuint program : programs) {
       EXPECT_NE(program, 0u);
       if (program == 0) return {};
+    }
+    // The shape is the sampling and crossing programs'; only the vertex program reads tuning.
+    for (GLuint program : {programs[0], programs[1]}) {
       gl.glUseProgram(program);
       gl.glUniform1f(shapeRotationLocation, shape.rotation);
       gl.glUniform3f(shapeOffsetLocation, shape.offset[0], shape.offset[1], shape.offset[2]);
-      gl.glUniform4f(tuningLocation, relaxation, 0, 0, 0);
     }
+    gl.glUseProgram(programs[2]);
+    gl.glUniform4f(tuningLocation, relaxation, 0, 0, 0);
     gl.glUseProgram(programs[0]);
     gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, gridValues);
     gl.glDispatchCompute(33, 1, 1);
