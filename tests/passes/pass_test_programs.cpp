@@ -1,0 +1,130 @@
+// pass_test_programs.cpp — the test program table and GL helpers of the pass tests.
+#include "tests/passes/pass_test_programs.h"
+
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "gpu/program_table.h"
+#include "passes/pass.h"
+#include "platform/platform.h"
+#include "shell/gl_functions.h"
+#include "tests/gpu/gl_inspect/gl_state.h"
+
+namespace {
+
+const char* const zeroText = R"(#version 430
+layout(location = 0) out vec4 colour;
+void main() { colour = vec4(0.0); }
+)";
+
+ShaderStage testStages[2 * programCount];
+int testStageCounts[programCount];
+std::vector<const char*> fragmentTexts(programCount, zeroText);
+
+template <typename Function>
+Function entryPoint(const char* name) {
+  auto function = reinterpret_cast<Function>(platformGetProcAddress(name));
+  EXPECT_NE(function, nullptr) << name;
+  return function;
+}
+
+}  // namespace
+
+const char* const testFullScreenText = R"(#version 430
+out vec2 uv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  uv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+void buildPassTestPrograms(const std::vector<std::pair<int, const char*>>& fragments) {
+  for (const char*& text : fragmentTexts) text = zeroText;
+  for (const auto& [index, text] : fragments) fragmentTexts[static_cast<size_t>(index)] = text;
+  for (int i = 0; i < programCount; ++i) {
+    testStages[2 * i] = {GL_VERTEX_SHADER, &testFullScreenText};
+    testStages[2 * i + 1] = {GL_FRAGMENT_SHADER, &fragmentTexts[static_cast<size_t>(i)]};
+    testStageCounts[i] = 2;
+  }
+  programTable.stageTable = testStages;
+  programTable.stageTotal = 2 * programCount;
+  programTable.stageCounts = testStageCounts;
+  programTable.programTotal = programCount;
+  ASSERT_EQ(buildPrograms(nullptr), 2 * programCount);
+  gl.glUseProgram(0);
+}
+
+void ensureBankSlots(int n) {
+  ParameterBank& bank = engine().parameters;
+  if (static_cast<int>(bank.current.count) >= n) return;
+  ParameterDesc desc;
+  desc.componentCount = n - static_cast<int>(bank.current.count);
+  for (int i = 0; i < desc.componentCount; ++i) desc.defaults.push(0.0f);
+  bank.addParameter(desc);
+}
+
+float uniformFloat(int program, int location, int component) {
+  static auto getUniformfv = entryPoint<PFNGLGETUNIFORMFVPROC>("glGetUniformfv");
+  float values[16] = {};
+  getUniformfv(programHandle(program), location, values);
+  return values[component];
+}
+
+int uniformInt(int program, int location) {
+  static auto getUniformiv = entryPoint<PFNGLGETUNIFORMIVPROC>("glGetUniformiv");
+  int value = 0;
+  getUniformiv(programHandle(program), location, &value);
+  return value;
+}
+
+GLuint solidTexture(float r, float g, float b, float a, int width, int height) {
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  GLint framebufferBefore = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebufferBefore);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+  GLuint framebuffer = bindFramebufferWith(GL_TEXTURE_2D, texture);
+  glViewport(0, 0, width, height);
+  clearColour(r, g, b, a);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebufferBefore));
+  deleteFramebuffer(framebuffer);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture;
+}
+
+std::vector<GLuint> inputsOf(const Pass& pass) { return {pass.inputs.begin(), pass.inputs.end()}; }
+
+GLint currentProgram() {
+  GLint program = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  return program;
+}
+
+std::string glErrorName() {
+  GLenum error = glGetError();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  switch (error) {
+    case GL_NO_ERROR:
+      return "GL_NO_ERROR";
+    case GL_INVALID_ENUM:
+      return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+      return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+      return "GL_INVALID_OPERATION";
+    case GL_INVALID_FRAMEBUFFER_OPERATION:
+      return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    case GL_OUT_OF_MEMORY:
+      return "GL_OUT_OF_MEMORY";
+    default:
+      return "GL error " + std::to_string(error);
+  }
+}

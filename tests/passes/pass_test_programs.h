@@ -1,0 +1,33 @@
+// pass_test_programs.h — a 40-program table of the tests' own for the pass and pipeline GL
+// tests, with helpers to read uniforms, make input textures and name GL errors.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The vertex stage of every test program: one triangle over the viewport with uv 0-1 on it.
+extern const char* const testFullScreenText;
+
+// Builds every program 0-39: each listed index gets its fragment text, every other one a
+// fragment stage that writes zero and declares nothing. Samplers in the texts need explicit
+// locations away from the ones the engine sets, or the linker may put one at location 0.
+void buildPassTestPrograms(const std::vector<std::pair<int, const char*>>& fragments);
+
+// Grows the bank to at least n floats (zeros), so that every slot the passes read exists.
+void ensureBankSlots(int n);
+
+float uniformFloat(int program, int location, int component = 0);
+int uniformInt(int program, int location);
+
+// A width x height RGBA16F texture of one colour.
+GLuint solidTexture(float r, float g, float b, float a, int width = 8, int height = 8);
+
+class Pass;
+std::vector<GLuint> inputsOf(const Pass& pass);  // the input list, for the matchers
+
+GLint currentProgram();
+// "GL_NO_ERROR", or the name of the first error GL reports; clears it.
+std::string glErrorName();
