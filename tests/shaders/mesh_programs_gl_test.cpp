@@ -15,6 +15,7 @@
 #include "shaders/stage_texts.h"
 #include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
+#include "tests/shaders/gl_buffers.h"
 #include "tests/shaders/gl_harness.h"
 #include "tests/shaders/mesh_reference.h"
 #include "tests/support/gl_test_context.h"
@@ -28,29 +29,6 @@ constexpr int samplingText = 7, crossingsText = 3, verticesText = 6, trianglesTe
 constexpr int shapeRotationLocation = 300, shapeOffsetLocation = 301;
 
 constexpr GLsizeiptr vertexBytes = 33554432, indexBytes = 8388608;
-
-GLuint createStorage(GLsizeiptr bytes, const void* data = nullptr) {
-  GLuint buffer = 0;
-  gl.glGenBuffers(1, &buffer);
-  gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
-  gl.glBufferData(GL_SHADER_STORAGE_BUFFER, bytes, data, GL_DYNAMIC_COPY);
-  gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
-  return buffer;
-}
-
-template <typename T>
-std::vector<T> readStorage(GLuint buffer, size_t count) {
-  std::vector<T> values(count);
-  if (count == 0) return values;
-  const GLsizeiptr bytes = static_cast<GLsizeiptr>(count * sizeof(T));
-  gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
-  const void* mapped = gl.glMapBufferRange(GL_SHADER_STORAGE_BUFFER, 0, bytes, GL_MAP_READ_BIT);
-  EXPECT_NE(mapped, nullptr);
-  if (mapped) std::memcpy(values.data(), mapped, static_cast<size_t>(bytes));
-  gl.glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
-  gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
-  return values;
-}
 
 struct GpuMesh {
   std::vector<std::array<float, 4>> edges;
@@ -66,12 +44,12 @@ class MeshPrograms : public testing::Test {
     createTestGlContext();
     for (int text : {samplingText, crossingsText, verticesText, trianglesText})
       programs.push_back(buildTestProgram({{GL_COMPUTE_SHADER, stageTexts[text]}}));
-    gridValues = createStorage(meshref::pointCount * 16);
-    edgeTable = createStorage(meshref::edgeCount * 16);
-    cellVertex = createStorage(meshref::cellCount * 16);
-    meshVertices = createStorage(vertexBytes);
-    meshIndices = createStorage(indexBytes);
-    drawCommand = createStorage(24);
+    gridValues = createStorageBuffer(meshref::pointCount * 16);
+    edgeTable = createStorageBuffer(meshref::edgeCount * 16);
+    cellVertex = createStorageBuffer(meshref::cellCount * 16);
+    meshVertices = createStorageBuffer(vertexBytes);
+    meshIndices = createStorageBuffer(indexBytes);
+    drawCommand = createStorageBuffer(24);
   }
 
   static GpuMesh extract(const meshref::ShapeParams& shape, float relaxation) {
@@ -122,14 +100,14 @@ class MeshPrograms : public testing::Test {
     gl.glUseProgram(0);
 
     GpuMesh mesh;
-    std::vector<uint32_t> command = readStorage<uint32_t>(drawCommand, 6);
+    std::vector<uint32_t> command = readStorageBuffer<uint32_t>(drawCommand, 6);
     mesh.indexCount = command[0];
     mesh.vertexCount = command[5];
     EXPECT_EQ(command[1], 1u);
-    mesh.edges = readStorage<std::array<float, 4>>(edgeTable, meshref::edgeCount);
-    for (const auto& v : readStorage<std::array<float, 4>>(meshVertices, mesh.vertexCount))
+    mesh.edges = readStorageBuffer<std::array<float, 4>>(edgeTable, meshref::edgeCount);
+    for (const auto& v : readStorageBuffer<std::array<float, 4>>(meshVertices, mesh.vertexCount))
       mesh.vertices.push_back({v[0], v[1], v[2]});
-    mesh.indices = readStorage<uint32_t>(meshIndices, mesh.indexCount);
+    mesh.indices = readStorageBuffer<uint32_t>(meshIndices, mesh.indexCount);
     return mesh;
   }
 

@@ -141,9 +141,9 @@ TEST(StageManifest, AFaultyManifestStopsWithItsLineAndReason) {
        "extension extensions/ext_dist_box_cheap.glsl is listed for program 16, which has no text with the "
        "full "
        "library"},
-      {"family  mesh/mesh_shape.glsl", "family  mesh/mesh_shape.glsl  2 6 16",
-       "family piece mesh/mesh_shape.glsl is listed for program 16, which has no text with the full library"},
       {"family  mesh/mesh_shape.glsl", "family  mesh/nosuch.glsl  2 6", "mesh/nosuch.glsl does not exist"},
+      {"family  mesh/mesh_shape.glsl", "family  mesh/mesh_shape.glsl",
+       "family piece mesh/mesh_shape.glsl lists no programs"},
       {"text  48 ", "", "48 texts listed, the stage table uses 49"},
       {"program   3 ", "program   4  programCounterTest  atomic counter test",
        "program 4 is out of order: program 3 comes next"},
