@@ -35,8 +35,12 @@ void setTargetTextureParameters() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
 }
 
-// Size of mip level n, truncated toward zero like every level the driver derives.
-int levelSize(int size, int n) { return n < 31 ? size / (1 << n) : 0; }
+// Size of mip level n as the driver derives it: truncated toward zero, but never below one
+// pixel, so that the 1-pixel side of a small level is still drawn.
+int levelSize(int size, int n) {
+  int truncated = n < 31 ? size / (1 << n) : 0;
+  return truncated > 1 ? truncated : 1;
+}
 
 void setLevelViewport(const RenderTarget& target, int n) {
   glViewport(0, 0, levelSize(target.width, n), levelSize(target.height, n));

@@ -40,10 +40,11 @@ struct LevelCase {
 
 class LevelViewportTest : public RenderTargetTest, public testing::WithParamInterface<LevelCase> {};
 
-// 720 / 32 truncates to 22; level 10 of 720 rows truncates to none.
+// 720 / 32 truncates to 22; level 10 of 720 rows truncates to none, but the level GL keeps is
+// one row high, and the viewport must cover it.
 INSTANTIATE_TEST_SUITE_P(Levels, LevelViewportTest,
                          testing::Values(LevelCase{0, 1280, 720}, LevelCase{3, 160, 90}, LevelCase{5, 40, 22},
-                                         LevelCase{10, 1, 0}));
+                                         LevelCase{10, 1, 1}));
 
 TEST_P(LevelViewportTest, BindSizesTheViewportForTheSelectedLevel) {
   const LevelCase& c = GetParam();

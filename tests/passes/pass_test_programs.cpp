@@ -4,6 +4,11 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <string>
+
+#include "data/binding_table.h"
 #include "engine/engine.h"
 #include "gpu/program_table.h"
 #include "passes/pass.h"
@@ -15,12 +20,46 @@ namespace {
 
 const char* const zeroText = R"(#version 430
 layout(location = 0) out vec4 colour;
-void main() { colour = vec4(0.0); }
+void main() {
+  colour = vec4(0.0);
+  if (boundUniforms() < -1e30) colour = vec4(0.5);
+}
 )";
 
 ShaderStage testStages[2 * programCount];
 int testStageCounts[programCount];
-std::vector<const char*> fragmentTexts(programCount, zeroText);
+std::vector<std::string> fragmentTexts(programCount);
+std::vector<const char*> fragmentPointers(programCount);
+
+// The uniform locations the text declares itself.
+std::set<int> declaredLocations(const std::string& text) {
+  std::set<int> locations;
+  static const std::regex declaration(R"(layout\(location = (\d+)[^)]*\) uniform)");
+  for (std::sregex_iterator m(text.begin(), text.end(), declaration), end; m != end; ++m) {
+    locations.insert(std::stoi((*m)[1]));
+  }
+  return locations;
+}
+
+// After the #version line: every location the binding table uploads for program i that the
+// text does not declare, and boundUniforms() reading them all so that they stay active.
+std::string withBoundUniforms(int i, const std::string& text) {
+  static const char* const types[] = {"", "float", "vec2", "vec3", "vec4"};
+  std::set<int> own = declaredLocations(text);
+  std::string declarations, sum = "0.0";
+  std::set<int> added;
+  for (int r = 0; r < bindingCounts[i]; ++r) {
+    const UniformBinding& row = bindingRows[bindingOffsets[i] + r];
+    if (own.count(row.location) || !added.insert(row.location).second) continue;
+    std::string name = "bound" + std::to_string(row.location);
+    declarations += "layout(location = " + std::to_string(row.location) + ") uniform " +
+                    types[row.componentCount] + " " + name + ";\n";
+    sum += row.componentCount == 1 ? " + " + name : " + " + name + ".x";
+  }
+  declarations += "float boundUniforms() { return " + sum + "; }\n";
+  size_t lineEnd = text.find('\n') + 1;
+  return text.substr(0, lineEnd) + declarations + text.substr(lineEnd);
+}
 
 template <typename Function>
 Function entryPoint(const char* name) {
@@ -41,11 +80,13 @@ void main() {
 )";
 
 void buildPassTestPrograms(const std::vector<std::pair<int, const char*>>& fragments) {
-  for (const char*& text : fragmentTexts) text = zeroText;
-  for (const auto& [index, text] : fragments) fragmentTexts[static_cast<size_t>(index)] = text;
+  std::vector<const char*> chosen(programCount, zeroText);
+  for (const auto& [index, text] : fragments) chosen[static_cast<size_t>(index)] = text;
   for (int i = 0; i < programCount; ++i) {
+    fragmentTexts[static_cast<size_t>(i)] = withBoundUniforms(i, chosen[static_cast<size_t>(i)]);
+    fragmentPointers[static_cast<size_t>(i)] = fragmentTexts[static_cast<size_t>(i)].c_str();
     testStages[2 * i] = {GL_VERTEX_SHADER, &testFullScreenText};
-    testStages[2 * i + 1] = {GL_FRAGMENT_SHADER, &fragmentTexts[static_cast<size_t>(i)]};
+    testStages[2 * i + 1] = {GL_FRAGMENT_SHADER, &fragmentPointers[static_cast<size_t>(i)]};
     testStageCounts[i] = 2;
   }
   programTable.stageTable = testStages;
@@ -105,26 +146,4 @@ GLint currentProgram() {
   GLint program = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &program);
   return program;
-}
-
-std::string glErrorName() {
-  GLenum error = glGetError();
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  switch (error) {
-    case GL_NO_ERROR:
-      return "GL_NO_ERROR";
-    case GL_INVALID_ENUM:
-      return "GL_INVALID_ENUM";
-    case GL_INVALID_VALUE:
-      return "GL_INVALID_VALUE";
-    case GL_INVALID_OPERATION:
-      return "GL_INVALID_OPERATION";
-    case GL_INVALID_FRAMEBUFFER_OPERATION:
-      return "GL_INVALID_FRAMEBUFFER_OPERATION";
-    case GL_OUT_OF_MEMORY:
-      return "GL_OUT_OF_MEMORY";
-    default:
-      return "GL error " + std::to_string(error);
-  }
 }

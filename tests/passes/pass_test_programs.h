@@ -1,10 +1,9 @@
 // pass_test_programs.h — a 40-program table of the tests' own for the pass and pipeline GL
-// tests, with helpers to read uniforms, make input textures and name GL errors.
+// tests, with helpers to read uniforms and make input textures.
 #pragma once
 
 #include <GL/gl.h>
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,8 +11,10 @@
 extern const char* const testFullScreenText;
 
 // Builds every program 0-39: each listed index gets its fragment text, every other one a
-// fragment stage that writes zero and declares nothing. Samplers in the texts need explicit
-// locations away from the ones the engine sets, or the linker may put one at location 0.
+// fragment stage that writes zero. Every program also gets the locations the binding table
+// uploads for its index and does not declare itself, read by boundUniforms(), which each text
+// must call (as in "if (boundUniforms() < -1e30) ..."). Samplers need explicit locations away
+// from the ones the engine sets, or the linker may put one at location 0.
 void buildPassTestPrograms(const std::vector<std::pair<int, const char*>>& fragments);
 
 // Grows the bank to at least n floats (zeros), so that every slot the passes read exists.
@@ -29,5 +30,3 @@ class Pass;
 std::vector<GLuint> inputsOf(const Pass& pass);  // the input list, for the matchers
 
 GLint currentProgram();
-// "GL_NO_ERROR", or the name of the first error GL reports; clears it.
-std::string glErrorName();

@@ -1,0 +1,80 @@
+// feedback_pass.cpp — the feedback pass's history targets, its program draw and the copy.
+#include "passes/feedback_pass.h"
+
+#include "core/math.h"
+#include "engine/dispatch.h"
+#include "gpu/program_table.h"
+#include "gpu/uniform_binding.h"
+#include "shaders/program_ids.h"
+#include "shaders/uniform_locations.h"
+#include "shell/gl_functions.h"
+
+namespace {
+
+constexpr GLenum previousResultUnit = GL_TEXTURE31;
+// A repeated frame time must not stop the state from moving nor divide by zero.
+constexpr float smallestFrameTime = 0.0001f;
+
+void clearTarget(RenderTarget& target) {
+  bind(target);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  unbind(target);
+}
+
+}  // namespace
+
+FeedbackPass::FeedbackPass(int width, int height, int32_t program, int colourCount, bool mipmapped,
+                           bool drawOnce)
+    : Pass(width, height, 1, colourCount, mipmapped, drawOnce, false), program(program) {
+  for (RenderTarget& history : historyTargets) create(history, width, height, colourCount, true, false);
+  // The first frame reads a black previous result.
+  clearTarget(*target);
+  for (RenderTarget& history : historyTargets) clearTarget(history);
+}
+
+FeedbackPass::~FeedbackPass() {
+  for (RenderTarget& history : historyTargets) destroy(history);
+}
+
+void FeedbackPass::execute(float, int32_t) {
+  if (drawOnce && drawn) return;
+  RenderTarget swapped = historyTargets[0];
+  historyTargets[0] = historyTargets[1];
+  historyTargets[1] = swapped;
+  bind(historyTargets[1]);
+
+  useProgram(program);
+  bindParameters(program);
+  if (programHasUniform(program, pixelSizeLocation)) {
+    Vec2 pixel = pixelSize(static_cast<float>(width), static_cast<float>(height));
+    gl.glUniform2f(pixelSizeLocation, pixel.x, pixel.y);
+  }
+  if (programHasUniform(program, frameTimeLocation)) {
+    gl.glUniform1f(frameTimeLocation, mathMax(deltaTime, smallestFrameTime));
+  }
+  for (uint32_t i = 0; i < inputs.count; ++i) {
+    gl.glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, inputs[i]);
+  }
+  bindColour(historyTargets[0], previousResultUnit);
+  drawFullScreen();
+  for (uint32_t i = 0; i < inputs.count; ++i) {
+    gl.glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  gl.glActiveTexture(previousResultUnit);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  gl.glUseProgram(0);
+  unbind(historyTargets[1]);
+
+  // Other passes hold the output's texture names, so the new result is copied there rather
+  // than handed out.
+  useProgram(programCopy);
+  begin();
+  bindColour(historyTargets[1], GL_TEXTURE0);
+  drawFullScreen();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  end();
+  drawn = true;
+}

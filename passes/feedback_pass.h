@@ -1,0 +1,24 @@
+// feedback_pass.h — FeedbackPass: a program that reads its own result of the previous frame,
+// through two ping-pong targets copied into fixed output names.
+#pragma once
+
+#include <cstdint>
+
+#include "gpu/render_target.h"
+#include "passes/pass.h"
+
+class FeedbackPass : public Pass {
+ public:
+  // Full size, no depth; the output and both histories start black.
+  FeedbackPass(int width, int height, int32_t program, int colourCount, bool mipmapped, bool drawOnce);
+  ~FeedbackPass() override;
+
+  // Runs the program into one history target with the other on unit 31 and the delta time
+  // (at least 0.0001 beats) at location 800, then copies the new result into output 0. The copy
+  // program stays current. Time and position are not used.
+  void execute(float time, int32_t position) override;
+
+  int32_t program = 0;
+  // [0] holds the previous result, [1] receives the new one after execute's swap.
+  RenderTarget historyTargets[2];
+};
