@@ -74,7 +74,9 @@ bool platformRegisterWindowClass(const char* className, PlatformWindowProc windo
 // display has no such mode, the window covers the desktop at its own mode instead.
 void platformChangeDisplayMode(int width, int height, int bitsPerPixel);
 // The pixel format is fixed when the window is made (an X visual cannot change later, just
-// as SetPixelFormat can be called once per window). Visible and full-screen; null on failure.
+// as SetPixelFormat can be called once per window). Full-screen but hidden until
+// platformShowWindow, so that no other client acts on it before its context exists; null on
+// failure.
 PlatformWindow* platformCreateWindow(const char* className, const char* title, int width, int height,
                                      const PlatformPixelFormat& format);
 // For tests and tools: an unmapped window of the given size with the same kind of context.
@@ -85,8 +87,11 @@ PlatformDeviceContext* platformGetDeviceContext(PlatformWindow* window);
 // What the window's framebuffer actually got; false without a window.
 bool platformDescribePixelFormat(PlatformDeviceContext* deviceContext, PlatformPixelFormat* format);
 // A compatibility-profile context (fixed-function calls and the 4.3 entry points), current on
-// the calling thread. False when none could be made.
+// the calling thread. False when none could be made. When another client has already
+// destroyed the full-screen window, no context is made: its procedure receives the destroy
+// message first, as at any other time, and the call returns false.
 bool platformCreateGlContext(PlatformDeviceContext* deviceContext);
+// Maps the window (full-screen, raised) once its context exists.
 void platformShowWindow(PlatformWindow* window);
 
 // Removes one waiting message, if any; never blocks. A posted quit is returned once no

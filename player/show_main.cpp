@@ -23,24 +23,23 @@ const PlatformPixelFormat pixelFormat = {32, 8, 32, 0, true};
 }  // namespace
 
 void showMain() {
-  // step 1: register the window class; on failure return at once.
   if (!platformRegisterWindowClass(showName, windowProc)) return;
-  // step 2: display mode renderWidth x windowHeight at 32 bits per pixel (result ignored).
+  // Where the display lacks the mode, the window covers the desktop at its own (letterboxed).
   platformChangeDisplayMode(renderWidth, windowHeight, 32);
-  // step 3: the full-screen window; its pixel format is fixed here (see platform.h).
+  // The pixel format is fixed here (see platform.h). The window stays hidden until its context
+  // exists: a client that destroyed it earlier would leave the context to be made on a dead
+  // window.
   PlatformWindow* window = platformCreateWindow(showName, showName, renderWidth, windowHeight, pixelFormat);
-  // step 4: the cursor is hidden whether or not the window was created.
+  // Hidden whether or not the window was made, as the cursor of a full-screen show should be.
   platformShowCursor(false);
-  // step 5
   if (!window) return;
-  // step 6: device context and GL context, made current; results not looked at.
+  // Results not looked at: a window destroyed meanwhile ends the process in the window
+  // procedure, and a missing context ends it silently in loadGlFunctions.
   deviceContext = platformGetDeviceContext(window);
   platformCreateGlContext(deviceContext);
-  // step 7: ends the process silently when the context lacks an entry point.
   loadGlFunctions();
-  // step 8
   platformShowWindow(window);
-  // step 9: decode music.ogg and start the playback thread; without music the clock stays at 0.
+  // Decodes music.ogg and starts the playback thread; without music the clock stays at 0.
   startMusic();
   // step 10: the four outline fonts.
   createFonts();

@@ -16,7 +16,8 @@ struct PlatformDeviceContext {
 
 struct PlatformWindow {
   SDL_Window* window;
-  Window xWindow;  // 0 where SDL does not run on X11
+  Window xWindow;     // 0 where SDL does not run on X11
+  Display* xDisplay;  // SDL's own connection; null where SDL does not run on X11
   PlatformDeviceContext deviceContext;
 };
 
@@ -128,6 +129,7 @@ PlatformWindow* wrapWindow(SDL_Window* sdlWindow) {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
     window->xWindow = info.info.x11.window;
+    window->xDisplay = info.info.x11.display;
   }
   return window;
 }
@@ -150,6 +152,17 @@ void enterFullScreen(SDL_Window* window, int width, int height) {
     return;
   }
   SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// True when another client has destroyed the window. SDL would make a context on it anyway and
+// crash reading the dead window's visual. The round trip also brings the errors of requests
+// still in flight to the handler first.
+bool windowIsGone(PlatformWindow* window) {
+  if (!window->xWindow || !window->xDisplay) return false;
+  XSync(window->xDisplay, False);
+  XWindowAttributes attributes;
+  return windowDestroyed || XGetWindowAttributes(window->xDisplay, window->xWindow, &attributes) == 0 ||
+         windowDestroyed;
 }
 
 PlatformMessage translate(const SDL_Event& event) {
@@ -223,8 +236,9 @@ PlatformWindow* platformCreateWindow(const char* className, const char* title, i
   windowThread = SDL_ThreadID();
   XSetErrorHandler(xErrorHandler);
   backendExitHook = restoreDisplayMode;
+  // Hidden until platformShowWindow: a client that sees the window may destroy it, and that
+  // must not happen before its context exists.
   enterFullScreen(sdlWindow, width, height);
-  SDL_ShowWindow(sdlWindow);
   return window;
 }
 
@@ -260,6 +274,12 @@ bool platformDescribePixelFormat(PlatformDeviceContext* deviceContext, PlatformP
 
 bool platformCreateGlContext(PlatformDeviceContext* deviceContext) {
   if (!deviceContext) return false;
+  if (mainWindow && deviceContext == &mainWindow->deviceContext && windowIsGone(mainWindow)) {
+    // The destroy message, handled as at any other time (the player's procedure ends it).
+    windowDestroyed = false;
+    if (registeredWindowProc) registeredWindowProc(PlatformMessage{platformMessageDestroy, platformKeyOther});
+    return false;
+  }
   // A 4.3 compatibility profile offers the fixed-function calls next to the 4.3 entry points.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
