@@ -7,10 +7,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# SHOW_TESTS explicitly: scripts/play.sh leaves it off in the same build folder's cache.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_TESTS=ON
 cmake --build build -j "${jobs}"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSHOW_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSHOW_SANITIZE=ON -DSHOW_TESTS=ON
 cmake --build build-asan -j "${jobs}"
 
 # Mesa's software rasteriser stands in for a GPU; objects live until the process ends by
@@ -20,6 +21,8 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
-bash scripts/with_display.sh ctest --test-dir build -j "${jobs}" --output-on-failure || status=1
-bash scripts/with_display.sh ctest --test-dir build-asan -j "${jobs}" --output-on-failure -LE 'slow|bench' || status=1
+# A run that finds no tests is a failure, not a pass.
+bash scripts/with_display.sh ctest --test-dir build -j "${jobs}" --output-on-failure --no-tests=error || status=1
+bash scripts/with_display.sh ctest --test-dir build-asan -j "${jobs}" --output-on-failure --no-tests=error \
+  -LE 'slow|bench' || status=1
 exit ${status}
