@@ -1,0 +1,26 @@
+// bloom_chain.frag.glsl — program 24: one direction of one level of the bloom pyramid. The
+// horizontal draw of a level reads the level above it, so shrinking and blurring are one draw.
+// The sampler sits at location 1020, where no engine call lands.
+layout(location = 0) uniform float time = 0.0;
+layout(location = 750) uniform int level = 0;      // the level being written
+layout(location = 751) uniform int direction = 0;  // 0 horizontal, 1 vertical
+layout(location = 1000) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);  // of that level
+layout(location = 1020, binding = 0) uniform sampler2D source;                     // every level
+
+in vec2 uv;
+layout(location = 0) out vec4 colour;
+
+void main() {
+  vec2 axis = direction == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0);
+  float sourceLevel = float(max(level - (1 - direction), 0));
+  float sigma = 8.0 * (0.15 + 0.15 * clamp01(float(level)));
+  vec3 sum = vec3(0.0);
+  float total = 0.0;
+  for (int i = -8; i <= 8; ++i) {
+    float w = exp(-float(i * i) / (2.0 * sigma * sigma));
+    sum += w * textureLod(source, uv + axis * float(i) * pixelsize, sourceLevel).rgb;
+    total += w;
+  }
+  vec4 c = vec4(sum / total, 0.0);
+  colour = isBad(dot(c, c)) ? vec4(0.0) : c;
+}
