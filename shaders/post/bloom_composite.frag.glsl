@@ -23,18 +23,23 @@ vec4 previousAt(ivec2 pixel) {
   return texelFetch(previousOutput, clamp(pixel, ivec2(0), textureSize(previousOutput, 0) - 1), 0);
 }
 
+bool isBadColour(vec4 c) {
+  float power = dot(c, c);
+  return isnan(power) || isinf(power);
+}
+
 void main() {
   vec2 p = mirrorSwitch > 0.5 ? 0.5 + abs(uv - 0.5) : uv;
   vec4 b = texture(image, p) + texture(level2, p) * weight2 + texture(level3, p) * weight3 +
            texture(level4, p) * weight4;
   vec4 c = b;
-  if (abs(afterglowTime) >= 0.001) {
+  // Checked before the history is held against it: max() may drop a NaN in favour of the other.
+  if (!isBadColour(b) && abs(afterglowTime) >= 0.001) {
     ivec2 pixel = ivec2(gl_FragCoord.xy);
     vec4 around = previousAt(pixel + ivec2(1, 0)) + previousAt(pixel - ivec2(1, 0)) +
                   previousAt(pixel + ivec2(0, 1)) + previousAt(pixel - ivec2(0, 1));
     vec4 history = max(previousAt(pixel), 0.25 * around);
     c = max(b, history * exp(-frameTime / afterglowTime));
   }
-  float power = dot(c, c);
-  colour = isnan(power) || isinf(power) ? vec4(0.0) : c;
+  colour = isBadColour(c) ? vec4(0.0) : c;
 }

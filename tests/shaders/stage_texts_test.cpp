@@ -86,8 +86,9 @@ TEST(StageTexts, TheLibraryAndExtensionsFollowTheVersionLineInTheirTexts) {
   const std::set<int> withoutLibrary = {0, 16, 23, 24, 27, 28, 30, 12, 42, 1, 20};
   const int noiseOnlyText = 30;
   // Extensions by the program of the text that carries them.
-  const std::map<int, int> programOfText = {{3, 2},   {5, 4},   {6, 5},   {7, 6},   {8, 7},   {19, 13}, {22, 15},
-                                            {32, 25}, {33, 26}, {40, 33}, {44, 35}, {46, 37}, {47, 38}};
+  const std::map<int, int> programOfText = {{3, 2},   {5, 4},   {6, 5},   {7, 6},   {8, 7},
+                                            {19, 13}, {22, 15}, {32, 25}, {33, 26}, {40, 33},
+                                            {44, 35}, {46, 37}, {47, 38}};
   const std::vector<std::pair<std::string, std::set<int>>> extensionPrograms = {
       {"extensions/ext_dist_box_cheap.glsl", {2, 4, 5, 6}},
       {"extensions/ext_dist_box.glsl", {2, 4, 5, 6, 35, 38}},
