@@ -1,14 +1,14 @@
 // bloom_chain.frag.glsl — program 24: one direction of one level of the bloom pyramid. The
 // horizontal draw of a level reads the level above it, so shrinking and blurring are one draw.
-// The sampler sits at location 1020, where no engine call lands.
-layout(location = 0) uniform float time = 0.0;
-layout(location = 750) uniform int level = 0;      // the level being written
-layout(location = 751) uniform int direction = 0;  // 0 horizontal, 1 vertical
-layout(location = 1000) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);  // of that level
-layout(location = 1020, binding = 0) uniform sampler2D source;                     // every level
+// The sampler sits at the sampler location, where no engine call lands.
+layout(location = TIME_LOCATION) uniform float time = 0.0;
+layout(location = BLOOM_LEVEL_LOCATION) uniform int level = 0;      // the level being written
+layout(location = BLOOM_DIRECTION_LOCATION) uniform int direction = 0;  // 0 horizontal, 1 vertical
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);  // of that level
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D source;                     // every level
 
 in vec2 uv;
-layout(location = 0) out vec4 colour;
+layout(location = TIME_LOCATION) out vec4 colour;
 
 void main() {
   vec2 axis = direction == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0);

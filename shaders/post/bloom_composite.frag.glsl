@@ -1,23 +1,23 @@
 // bloom_composite.frag.glsl — program 23: the picture plus three blur levels by weight, held
 // against last frame's result fading over the afterglow time.
-// Samplers sit from location 1020 down, where no engine call lands.
-layout(location = 0) uniform float time = 0.0;
-layout(location = 800) uniform float frameTime = 0.05;
-layout(location = 816) uniform float weight2 = 0.05;
-layout(location = 817) uniform float weight3 = 0.1;
-layout(location = 818) uniform float weight4 = 0.5;
-layout(location = 819) uniform float afterglowTime = 0.8;  // near 0: no afterglow
-layout(location = 820) uniform float mirrorSwitch = 0.0;
-layout(location = 1000) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
-layout(location = 1020, binding = 31) uniform sampler2D previousOutput;
-layout(location = 1019, binding = 1) uniform sampler2D image;
-layout(location = 1018, binding = 2) uniform sampler2D level2;
-layout(location = 1017, binding = 3) uniform sampler2D level3;
-layout(location = 1016, binding = 4) uniform sampler2D level4;
-layout(location = 1015, binding = 0) uniform sampler2D unusedInput;
+// Samplers sit at the sampler locations, where no engine call lands.
+layout(location = TIME_LOCATION) uniform float time = 0.0;
+layout(location = FRAME_TIME_LOCATION) uniform float frameTime = 0.05;
+layout(location = BLOOM_WEIGHT2_LOCATION) uniform float weight2 = 0.05;
+layout(location = BLOOM_WEIGHT3_LOCATION) uniform float weight3 = 0.1;
+layout(location = BLOOM_WEIGHT4_LOCATION) uniform float weight4 = 0.5;
+layout(location = AFTERGLOW_TIME_LOCATION) uniform float afterglowTime = 0.8;  // near 0: no afterglow
+layout(location = BLOOM_MIRROR_LOCATION) uniform float mirrorSwitch = 0.0;
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
+layout(location = SAMPLER_LOCATION, binding = 31) uniform sampler2D previousOutput;
+layout(location = SECOND_SAMPLER_LOCATION, binding = 1) uniform sampler2D image;
+layout(location = THIRD_SAMPLER_LOCATION, binding = 2) uniform sampler2D level2;
+layout(location = FOURTH_SAMPLER_LOCATION, binding = 3) uniform sampler2D level3;
+layout(location = FIFTH_SAMPLER_LOCATION, binding = 4) uniform sampler2D level4;
+layout(location = SIXTH_SAMPLER_LOCATION, binding = 0) uniform sampler2D unusedInput;
 
 in vec2 uv;
-layout(location = 0) out vec4 colour;
+layout(location = TIME_LOCATION) out vec4 colour;
 
 vec4 previousAt(ivec2 pixel) {
   return texelFetch(previousOutput, clamp(pixel, ivec2(0), textureSize(previousOutput, 0) - 1), 0);

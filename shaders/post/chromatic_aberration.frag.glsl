@@ -1,12 +1,12 @@
 // chromatic_aberration.frag.glsl — program 22: twelve radially scaled copies of the picture,
 // each tinted by where it falls in the spectrum, so colours fringe toward the screen's edge.
-// The sampler sits at location 1020, where no engine call lands.
-layout(location = 0) uniform float time = 0.0;
-layout(location = 1) uniform float strength = 0.0;  // 0 leaves the picture as it is
-layout(location = 1020, binding = 0) uniform sampler2D source;
+// The sampler sits at the sampler location, where no engine call lands.
+layout(location = TIME_LOCATION) uniform float time = 0.0;
+layout(location = ABERRATION_STRENGTH_LOCATION) uniform float strength = 0.0;  // 0 leaves the picture as it is
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D source;
 
 in vec2 uv;
-layout(location = 0) out vec4 colour;
+layout(location = TIME_LOCATION) out vec4 colour;
 
 void main() {
   vec4 centre = textureLod(source, uv, 0.0);

@@ -2,18 +2,18 @@
 // pixel gathers along two of the hexagon's directions, weighting neighbours by their own blur
 // size, and stores the colour premultiplied by the blur size with the size in alpha, so that
 // the second pass can average sizes and colours together.
-// The sampler sits at location 1020, where no engine call lands.
-layout(location = 0) uniform float time = 0.0;
+// The sampler sits at the sampler location, where no engine call lands.
+layout(location = TIME_LOCATION) uniform float time = 0.0;
 layout(location = 9) uniform float aperture = 0.0;
 layout(location = 10) uniform float focusDistance = 2.0;
 layout(location = 11) uniform float maxBlur = 1.0;  // pixels
 layout(location = 12) uniform float neighbourRatio = 2.0;
 layout(location = 13) uniform float wobble = 0.0;
-layout(location = 1000) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
-layout(location = 1020, binding = 0) uniform sampler2D source;  // colour, distance in alpha
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D source;  // colour, distance in alpha
 
 in vec2 uv;
-layout(location = 0) out vec4 blurred;         // both directions
+layout(location = TIME_LOCATION) out vec4 blurred;         // both directions
 layout(location = 1) out vec4 firstDirection;  // the first direction alone
 
 // Bounds the gathers whatever the uniforms say.

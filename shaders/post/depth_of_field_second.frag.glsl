@@ -1,6 +1,6 @@
 // depth_of_field_second.frag.glsl — program 21: the second half of the hexagonal lens blur,
 // then the bloom, then the text or image overlay of the moment.
-// Samplers sit from location 1020 down, where no engine call lands.
+// Samplers sit at the sampler locations, where no engine call lands.
 layout(location = 9) uniform float aperture = 0.0;
 layout(location = 10) uniform float focusDistance = 2.0;
 layout(location = 11) uniform float maxBlur = 1.0;  // pixels
@@ -15,13 +15,13 @@ layout(location = 964) uniform float verticalOffset = 0.5;
 layout(location = 965) uniform float imageMode = 0.0;
 layout(location = 966) uniform float imageAspect = 0.48;
 layout(location = 967) uniform float clampSwitch = 1.0;
-layout(location = 1000) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
 // The first pass's outputs: colour premultiplied by blur size, the size in alpha.
-layout(location = 1020, binding = 0) uniform sampler2D bothDirections;
-layout(location = 1019, binding = 1) uniform sampler2D firstDirection;
-layout(location = 1018, binding = 2) uniform sampler2D bloom;
-layout(location = 1017, binding = 30) uniform sampler2DArray textLayers;
-layout(location = 1016, binding = 31) uniform sampler2DArray images;
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D bothDirections;
+layout(location = SECOND_SAMPLER_LOCATION, binding = 1) uniform sampler2D firstDirection;
+layout(location = THIRD_SAMPLER_LOCATION, binding = 2) uniform sampler2D bloom;
+layout(location = FOURTH_SAMPLER_LOCATION, binding = 30) uniform sampler2DArray textLayers;
+layout(location = FIFTH_SAMPLER_LOCATION, binding = 31) uniform sampler2DArray images;
 
 in vec2 uv;
 layout(location = 0) out vec4 colour;

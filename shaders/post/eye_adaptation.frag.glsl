@@ -1,15 +1,15 @@
 // eye_adaptation.frag.glsl — program 15: moves each pixel's adaptation state toward the
 // photoreceptor response to its picture, by an exponential step over the frame time.
-// Samplers sit from location 1020 down, where no engine call lands.
-layout(location = 200) uniform float inputScale = 0.1;
-layout(location = 201) uniform float speed = 1.0;
+// Samplers sit at the sampler locations, where no engine call lands.
+layout(location = EYE_INPUT_SCALE_LOCATION) uniform float inputScale = 0.1;
+layout(location = EYE_SPEED_LOCATION) uniform float speed = 1.0;
 layout(location = 600) uniform float unused600 = 0.0;
-layout(location = 800) uniform float frameTime = 0.05;
+layout(location = FRAME_TIME_LOCATION) uniform float frameTime = 0.05;
 // Not read: the feedback pass sets it on every run, and a call at an undeclared location fails.
-layout(location = 1000) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
-layout(location = 1020, binding = 0) uniform sampler2D image;
-layout(location = 1019, binding = 1) uniform sampler2D blurred;  // mipmapped
-layout(location = 1018, binding = 31) uniform sampler2D previousState;
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D image;
+layout(location = SECOND_SAMPLER_LOCATION, binding = 1) uniform sampler2D blurred;  // mipmapped
+layout(location = THIRD_SAMPLER_LOCATION, binding = 31) uniform sampler2D previousState;
 
 in vec2 uv;
 layout(location = 0) out vec4 state;

@@ -1,11 +1,11 @@
 // gaussian_blur.frag.glsl — program 18: one direction of a separable Gaussian blur whose radius
 // follows the screen height, so a scaled-down pass blurs the same share of the picture.
-// The sampler sits at location 1020, where no engine call lands.
+// The sampler sits at the sampler location, where no engine call lands.
 layout(location = 3) uniform float direction = 0.0;  // 0 horizontal, 1 vertical
 layout(location = 700) uniform float radiusScale = 12.0;
-layout(location = 1000) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
-layout(location = 1002) uniform float resolutionDivisor = 1.0;
-layout(location = 1020, binding = 0) uniform sampler2D source;
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
+layout(location = SCALE_LOCATION) uniform float resolutionDivisor = 1.0;
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D source;
 
 in vec2 uv;
 layout(location = 0) out vec4 colour;

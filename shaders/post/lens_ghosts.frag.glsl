@@ -1,11 +1,11 @@
 // lens_ghosts.frag.glsl — program 11: rainbow-fringed reflections of the bright parts of two
 // pictures, mirrored through the screen centre as a lens's inner surfaces do.
-// Samplers sit from location 1020 down, where no engine call lands (a linker-chosen location
+// Samplers sit at the sampler locations, where no engine call lands (a linker-chosen location
 // could be 0, where passes set the time as a float).
-layout(location = 1000) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
-layout(location = 1020, binding = 0) uniform sampler2D image;
-layout(location = 1019, binding = 1) uniform sampler2D unusedInput;
-layout(location = 1018, binding = 2) uniform sampler2D glow;
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D image;
+layout(location = SECOND_SAMPLER_LOCATION, binding = 1) uniform sampler2D unusedInput;
+layout(location = THIRD_SAMPLER_LOCATION, binding = 2) uniform sampler2D glow;
 
 in vec2 uv;
 layout(location = 0) out vec4 colour;

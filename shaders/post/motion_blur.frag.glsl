@@ -1,21 +1,21 @@
 // motion_blur.frag.glsl — program 26: blurs each pixel along the screen path its scene point
 // took since the previous frame's camera, so camera moves smear as a shutter would.
-// The sampler sits at location 1020, where no engine call lands.
-layout(location = 0) uniform float time = 0.0;
-layout(location = 1) uniform vec3 cameraPosition = vec3(1.0, 1.0, 1.0);
-layout(location = 2) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cameraUp = vec3(0.0, 1.0, 0.0);
-layout(location = 4) uniform float unused4 = 60.0;
-layout(location = 10) uniform float fieldOfView = 60.0;
-layout(location = 11) uniform vec3 previousPosition = vec3(1.0, 1.0, 1.0);
-layout(location = 12) uniform vec3 previousForward = vec3(0.0, 0.0, -1.0);
-layout(location = 13) uniform vec3 previousUp = vec3(0.0, 1.0, 0.0);
-layout(location = 20) uniform float strength = 1.0;  // 0 leaves the picture as it is
-layout(location = 991) uniform float debugView = 0.0;
-layout(location = 1020, binding = 0) uniform sampler2D source;  // colour, distance in alpha
+// The sampler sits at the sampler location, where no engine call lands.
+layout(location = TIME_LOCATION) uniform float time = 0.0;
+layout(location = CAMERA_POSITION_LOCATION) uniform vec3 cameraPosition = vec3(1.0, 1.0, 1.0);
+layout(location = CAMERA_FORWARD_LOCATION) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
+layout(location = CAMERA_UP_LOCATION) uniform vec3 cameraUp = vec3(0.0, 1.0, 0.0);
+layout(location = RAY_FIELD_OF_VIEW_LOCATION) uniform float unused4 = 60.0;
+layout(location = RASTER_FIELD_OF_VIEW_LOCATION) uniform float fieldOfView = 60.0;
+layout(location = PREVIOUS_POSITION_LOCATION) uniform vec3 previousPosition = vec3(1.0, 1.0, 1.0);
+layout(location = PREVIOUS_FORWARD_LOCATION) uniform vec3 previousForward = vec3(0.0, 0.0, -1.0);
+layout(location = PREVIOUS_UP_LOCATION) uniform vec3 previousUp = vec3(0.0, 1.0, 0.0);
+layout(location = MOTION_BLUR_STRENGTH_LOCATION) uniform float strength = 1.0;  // 0 leaves the picture as it is
+layout(location = DEBUG_VIEW_LOCATION) uniform float debugView = 0.0;
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D source;  // colour, distance in alpha
 
 in vec2 uv;
-layout(location = 0) out vec4 colour;
+layout(location = TIME_LOCATION) out vec4 colour;
 
 // Longest blur, in pixels.
 const float maxLength = 100.0;

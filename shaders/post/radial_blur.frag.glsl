@@ -1,10 +1,10 @@
 // radial_blur.frag.glsl — program 27: a lens blur along the radius that grows toward the edge
 // of the picture, read from coarser mip levels where the taps lie far apart.
-// The sampler sits at location 1020, where no engine call lands.
-layout(location = 2) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform float strength = 0.0;  // 0 leaves the picture as it is
-layout(location = 1000) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
-layout(location = 1020, binding = 0) uniform sampler2D source;  // mipmapped
+// The sampler sits at the sampler location, where no engine call lands.
+layout(location = CAMERA_FORWARD_LOCATION) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
+layout(location = RADIAL_BLUR_STRENGTH_LOCATION) uniform float strength = 0.0;  // 0 leaves the picture as it is
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D source;  // mipmapped
 
 in vec2 uv;
 layout(location = 0) out vec4 colour;

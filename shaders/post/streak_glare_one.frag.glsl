@@ -1,11 +1,11 @@
 // streak_glare_one.frag.glsl — program 39: a streak of light along one direction from one
 // picture, strongest at the centre and summed unnormalized so bright points stay bright.
-// The sampler sits at location 1020, where no engine call lands.
-layout(location = 1) uniform float radius = 100.0;  // pixels
-layout(location = 2) uniform vec2 direction = vec2(1.0, 0.0);
-layout(location = 809) uniform float enabled = 1.0;  // near 0 leaves the picture as it is
-layout(location = 1000) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
-layout(location = 1020, binding = 1) uniform sampler2D image;
+// The sampler sits at the sampler location, where no engine call lands.
+layout(location = GLARE_RADIUS_LOCATION) uniform float radius = 100.0;  // pixels
+layout(location = GLARE_DIRECTION_LOCATION) uniform vec2 direction = vec2(1.0, 0.0);
+layout(location = GLARE_SWITCH_LOCATION) uniform float enabled = 1.0;  // near 0 leaves the picture as it is
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
+layout(location = SAMPLER_LOCATION, binding = 1) uniform sampler2D image;
 
 in vec2 uv;
 layout(location = 0) out vec4 colour;

@@ -1,12 +1,12 @@
 // streak_glare_two.frag.glsl — program 32: a streak of light along one direction, mixing a
 // wide, soft streak of the picture with a narrow, strong one of its bloom.
-// Samplers sit from location 1020 down, where no engine call lands.
-layout(location = 1) uniform float radius = 100.0;  // pixels
-layout(location = 2) uniform vec2 direction = vec2(1.0, 0.0);
-layout(location = 809) uniform float enabled = 1.0;  // near 0 leaves the picture as it is
-layout(location = 1000) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
-layout(location = 1020, binding = 1) uniform sampler2D image;
-layout(location = 1019, binding = 2) uniform sampler2D bloom;
+// Samplers sit at the sampler locations, where no engine call lands.
+layout(location = GLARE_RADIUS_LOCATION) uniform float radius = 100.0;  // pixels
+layout(location = GLARE_DIRECTION_LOCATION) uniform vec2 direction = vec2(1.0, 0.0);
+layout(location = GLARE_SWITCH_LOCATION) uniform float enabled = 1.0;  // near 0 leaves the picture as it is
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
+layout(location = SAMPLER_LOCATION, binding = 1) uniform sampler2D image;
+layout(location = SECOND_SAMPLER_LOCATION, binding = 2) uniform sampler2D bloom;
 
 in vec2 uv;
 layout(location = 0) out vec4 colour;

@@ -2,25 +2,25 @@
 // history is reprojected through both cameras, clipped to the new picture's neighbourhood and
 // blended in a space where bright pixels cannot dominate, with more of the new picture where
 // things move.
-// Samplers sit from location 1020 down, where no engine call lands.
-layout(location = 0) uniform int frame = 0;
-layout(location = 1) uniform vec3 cameraPosition = vec3(1.0, 1.0, 1.0);
-layout(location = 2) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cameraUp = vec3(0.0, 1.0, 0.0);
-layout(location = 4) uniform mat4 projection = mat4(1.0);  // set by the pass, not read
-layout(location = 10) uniform float fieldOfView = 60.0;
-layout(location = 11) uniform vec3 previousPosition = vec3(1.0, 1.0, 1.0);
-layout(location = 12) uniform vec3 previousForward = vec3(0.0, 0.0, -1.0);
-layout(location = 13) uniform vec3 previousUp = vec3(0.0, 1.0, 0.0);
-layout(location = 14) uniform float enabled = 1.0;  // 0.5 or below leaves the picture as it is
-layout(location = 15) uniform float jitterScale = 1.0;
-layout(location = 1000) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
-layout(location = 1020, binding = 0) uniform sampler2D current;  // colour, distance in alpha
-layout(location = 1019, binding = 1) uniform sampler2D history;  // colour, motion memory
+// Samplers sit at the sampler locations, where no engine call lands.
+layout(location = TIME_LOCATION) uniform int frame = 0;
+layout(location = CAMERA_POSITION_LOCATION) uniform vec3 cameraPosition = vec3(1.0, 1.0, 1.0);
+layout(location = CAMERA_FORWARD_LOCATION) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
+layout(location = CAMERA_UP_LOCATION) uniform vec3 cameraUp = vec3(0.0, 1.0, 0.0);
+layout(location = PROJECTION_LOCATION) uniform mat4 projection = mat4(1.0);  // set by the pass, not read
+layout(location = RASTER_FIELD_OF_VIEW_LOCATION) uniform float fieldOfView = 60.0;
+layout(location = PREVIOUS_POSITION_LOCATION) uniform vec3 previousPosition = vec3(1.0, 1.0, 1.0);
+layout(location = PREVIOUS_FORWARD_LOCATION) uniform vec3 previousForward = vec3(0.0, 0.0, -1.0);
+layout(location = PREVIOUS_UP_LOCATION) uniform vec3 previousUp = vec3(0.0, 1.0, 0.0);
+layout(location = ANTI_ALIASING_SWITCH_LOCATION) uniform float enabled = 1.0;  // 0.5 or below leaves the picture as it is
+layout(location = JITTER_SCALE_LOCATION) uniform float jitterScale = 1.0;
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D current;  // colour, distance in alpha
+layout(location = SECOND_SAMPLER_LOCATION, binding = 1) uniform sampler2D history;  // colour, motion memory
 
 in vec2 uv;
-layout(location = 0) out vec4 resolved;    // colour, distance
-layout(location = 1) out vec4 newHistory;  // colour, motion memory
+layout(location = TIME_LOCATION) out vec4 resolved;    // colour, distance
+layout(location = CAMERA_POSITION_LOCATION) out vec4 newHistory;  // colour, motion memory
 
 vec3 compress(vec3 c) { return c / (1.0 + luminance(c)); }
 vec3 expand(vec3 c) { return c / max(1.0 - luminance(c), 1e-6); }

@@ -1,14 +1,14 @@
 // tone_map.frag.glsl — program 25: the last step of the chain. Adds the glows to the picture,
 // maps it through the filmic curve and grades it (grain, lift/gamma/gain, saturation, split
 // toning, vignette, the eye's afterimage glare, fade), dithers and encodes it as sRGB.
-// Samplers and the image sit from location 1020 down, where no engine call lands.
-layout(location = 0) uniform float time = 0.0;
-layout(location = 1) uniform vec3 cameraPosition = vec3(1.0, 1.0, 1.0);
-layout(location = 2) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cameraUp = vec3(0.0, 1.0, 0.0);
-layout(location = 4) uniform float fieldOfView = 60.0;
-layout(location = 10) uniform float rasterFieldOfView = 60.0;
-layout(location = 200) uniform float eyeInputScale = 0.1;
+// Samplers and the image sit at the sampler locations, where no engine call lands.
+layout(location = TIME_LOCATION) uniform float time = 0.0;
+layout(location = CAMERA_POSITION_LOCATION) uniform vec3 cameraPosition = vec3(1.0, 1.0, 1.0);
+layout(location = CAMERA_FORWARD_LOCATION) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
+layout(location = CAMERA_UP_LOCATION) uniform vec3 cameraUp = vec3(0.0, 1.0, 0.0);
+layout(location = RAY_FIELD_OF_VIEW_LOCATION) uniform float fieldOfView = 60.0;
+layout(location = RASTER_FIELD_OF_VIEW_LOCATION) uniform float rasterFieldOfView = 60.0;
+layout(location = EYE_INPUT_SCALE_LOCATION) uniform float eyeInputScale = 0.1;
 layout(location = 800) uniform vec3 lift = vec3(0.0);
 layout(location = 801) uniform vec3 gamma = vec3(1.0);
 layout(location = 802) uniform vec3 gain = vec3(1.0);
@@ -17,46 +17,46 @@ layout(location = 804) uniform float unused804 = 0.0;
 layout(location = 805) uniform float exposure = 1.0;
 layout(location = 807) uniform float vignetteSize = 0.0;
 layout(location = 808) uniform float vignettePower = 0.0;  // exponent of 20
-layout(location = 809) uniform float glareMix = 0.1;
+layout(location = GLARE_SWITCH_LOCATION) uniform float glareMix = 0.1;
 layout(location = 810) uniform float grain = 0.0;
-layout(location = 811) uniform float bloomMix = 0.1;
+layout(location = BLOOM_MIX_LOCATION) uniform float bloomMix = 0.1;
 layout(location = 812) uniform float pyramidExponent = 0.0;
-layout(location = 813) uniform float dither = 1.0;
+layout(location = DITHER_LOCATION) uniform float dither = 1.0;
 layout(location = 815) uniform vec4 fade = vec4(0.0);  // colour and amount
 layout(location = 829) uniform vec3 splitPowerA = vec3(1.0);
 layout(location = 830) uniform vec3 splitPowerB = vec3(1.0);
 layout(location = 831) uniform float splitAngle = 0.0;     // radians
 layout(location = 832) uniform float splitStrength = 0.0;  // its sign flips the sides
-layout(location = 900) uniform vec2 curveA[8];
-layout(location = 910) uniform vec2 curveB[8];
-layout(location = 920) uniform vec2 curveC[8];
-layout(location = 930) uniform float curvePower = 1.0;
-layout(location = 931) uniform float shoulderStrength = 0.15;  // A
+layout(location = 900) uniform vec2 curveA[8] = vec2[8](vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0));
+layout(location = 910) uniform vec2 curveB[8] = vec2[8](vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0));
+layout(location = 920) uniform vec2 curveC[8] = vec2[8](vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0));
+layout(location = FILMIC_POWER_LOCATION) uniform float curvePower = 1.0;
+layout(location = FILMIC_FIRST_LOCATION) uniform float shoulderStrength = 0.15;  // A
 layout(location = 932) uniform float linearStrength = 0.40;    // B
 layout(location = 933) uniform float linearAngle = 0.16;       // C
 layout(location = 934) uniform float toeStrength = 1.0;        // D
 layout(location = 935) uniform float toeNumerator = 0.025;     // E
 layout(location = 936) uniform float toeDenominator = 0.25;    // F
-layout(location = 937) uniform float whitePoint = 8.0;         // W
-layout(location = 964) uniform float eyeGlare = 0.1;
+layout(location = WHITE_POINT_LOCATION) uniform float whitePoint = 8.0;         // W
+layout(location = EYE_GLARE_LOCATION) uniform float eyeGlare = 0.1;
 layout(location = 990) uniform float debugScale = 80.0;
-layout(location = 991) uniform float debugView = 0.0;
+layout(location = DEBUG_VIEW_LOCATION) uniform float debugView = 0.0;
 layout(location = 992) uniform float shadowSaturation = 1.0;
 layout(location = 993) uniform float midSaturation = 1.0;
 layout(location = 994) uniform float highlightSaturation = 1.0;
 layout(location = 995) uniform vec2 unused995 = vec2(0.0);
 layout(location = 996) uniform vec2 unused996 = vec2(0.0);
 layout(location = 997) uniform float unused997 = 0.0;
-layout(location = 1013) uniform int frame = 0;
-layout(location = 1020, binding = 0) uniform sampler2D streakGlare;
-layout(location = 1019, binding = 1) uniform sampler2D image;
-layout(location = 1018, binding = 2) uniform sampler2D adaptation;  // photoreceptor state
-layout(location = 1017, binding = 3) uniform sampler2D pyramid;     // levels 0-7
-layout(location = 1016, binding = 4) uniform sampler2D scenePicture;
-layout(location = 1015, binding = 1, r32i) uniform coherent iimage2D counters;
+layout(location = FRAME_INDEX_LOCATION) uniform int frame = 0;
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D streakGlare;
+layout(location = SECOND_SAMPLER_LOCATION, binding = 1) uniform sampler2D image;
+layout(location = THIRD_SAMPLER_LOCATION, binding = 2) uniform sampler2D adaptation;  // photoreceptor state
+layout(location = FOURTH_SAMPLER_LOCATION, binding = 3) uniform sampler2D pyramid;     // levels 0-7
+layout(location = FIFTH_SAMPLER_LOCATION, binding = 4) uniform sampler2D scenePicture;
+layout(location = SIXTH_SAMPLER_LOCATION, binding = 1, r32i) uniform coherent iimage2D counters;
 
 in vec2 uv;
-layout(location = 0) out vec4 colour;
+layout(location = TIME_LOCATION) out vec4 colour;
 
 // Reverses the glare's cone responses into display primaries.
 const mat3 glareColour = mat3(vec3(1.14, -1.18, 0.36), vec3(-0.08, 1.02, 0.18), vec3(0.30, -0.11, 1.25));

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "shaders/post_locations.h"
 #include "shaders/program_ids.h"
 #include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
