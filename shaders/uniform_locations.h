@@ -43,11 +43,6 @@ constexpr int sixthSamplerLocation = 1015;
 // Eye adaptation (program 15) and the glare of tone mapping (program 25).
 constexpr int eyeInputScaleLocation = 200;  // float, scale of the picture the eye sees
 constexpr int eyeSpeedLocation = 201;       // float, adaptation speed (program 15)
-// Show time since the previous frame in beats (programs 15 and 23), set by the feedback pass.
-constexpr int frameTimeLocation = 800;
-// Bloom pyramid chain (program 24), set by the blur pyramid pass.
-constexpr int bloomLevelLocation = 750;      // int, the level being written
-constexpr int bloomDirectionLocation = 751;  // int, 0 horizontal, 1 vertical
 // Bloom composite (program 23): the weights of inputs 2, 3 and 4, the afterglow, the mirror.
 constexpr int bloomWeight2Location = 816;
 constexpr int bloomWeight3Location = 817;

@@ -2,8 +2,8 @@
 // horizontal draw of a level reads the level above it, so shrinking and blurring are one draw.
 // The sampler sits at the sampler location, where no engine call lands.
 layout(location = TIME_LOCATION) uniform float time = 0.0;
-layout(location = BLOOM_LEVEL_LOCATION) uniform int level = 0;      // the level being written
-layout(location = BLOOM_DIRECTION_LOCATION) uniform int direction = 0;  // 0 horizontal, 1 vertical
+layout(location = BLUR_LEVEL_LOCATION) uniform int level = 0;      // the level being written
+layout(location = BLUR_DIRECTION_LOCATION) uniform int direction = 0;  // 0 horizontal, 1 vertical
 layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);  // of that level
 layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D source;                     // every level
 

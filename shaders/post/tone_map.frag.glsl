@@ -27,7 +27,7 @@ layout(location = 829) uniform vec3 splitPowerA = vec3(1.0);
 layout(location = 830) uniform vec3 splitPowerB = vec3(1.0);
 layout(location = 831) uniform float splitAngle = 0.0;     // radians
 layout(location = 832) uniform float splitStrength = 0.0;  // its sign flips the sides
-layout(location = 900) uniform vec2 curveA[8] = vec2[8](vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0));
+layout(location = GRADING_PAIRS_LOCATION) uniform vec2 curveA[8] = vec2[8](vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0));
 layout(location = 910) uniform vec2 curveB[8] = vec2[8](vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0));
 layout(location = 920) uniform vec2 curveC[8] = vec2[8](vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0), vec2(0.0));
 layout(location = FILMIC_POWER_LOCATION) uniform float curvePower = 1.0;

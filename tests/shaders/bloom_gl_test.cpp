@@ -54,8 +54,8 @@ TEST_P(BloomChainSource, ReadsTheLevelOfItsRule) {
   GLuint source = createInputTexture(numberedLevels());
   const int size = std::max(1, 16 >> k.level);
   gl.glUseProgram(program);
-  gl.glUniform1i(bloomLevelLocation, k.level);
-  gl.glUniform1i(bloomDirectionLocation, k.direction);
+  gl.glUniform1i(blurLevelLocation, k.level);
+  gl.glUniform1i(blurDirectionLocation, k.direction);
   gl.glUniform2f(pixelSizeLocation, 1.0f / size, 1.0f / size);
   std::vector<HarnessImage> out = drawFullScreen(program, size, size, 1, {{0, source}});
   ASSERT_EQ(out.size(), 1u);
@@ -82,8 +82,8 @@ TEST(BloomChain, OneTexelSpreadsIntoTheNormalizedGaussianOfItsLevel) {
     ASSERT_NE(program, 0u);
     GLuint source = createInputTexture(impulse);
     gl.glUseProgram(program);
-    gl.glUniform1i(bloomLevelLocation, level);
-    gl.glUniform1i(bloomDirectionLocation, 0);
+    gl.glUniform1i(blurLevelLocation, level);
+    gl.glUniform1i(blurDirectionLocation, 0);
     gl.glUniform2f(pixelSizeLocation, 1.0f / width, 1.0f / height);
     std::vector<HarnessImage> out = drawFullScreen(program, width, height, 1, {{0, source}});
     ASSERT_EQ(out.size(), 1u);

@@ -72,7 +72,7 @@ TEST(StageManifest, TheRealManifestPacksIntoBothSources) {
   const std::string stageTexts = readFile(dir + "/stage_texts.cpp");
   EXPECT_NE(stageTexts.find("const char* const stageTexts[stageTextCount]"), std::string::npos);
   EXPECT_NE(stageTexts.find("const char text48[]"), std::string::npos);
-  EXPECT_NE(readFile(dir + "/library_text.cpp").find("libraryExtensionCount = 16;"), std::string::npos);
+  EXPECT_NE(readFile(dir + "/library_text.cpp").find("libraryExtensionCount = 13;"), std::string::npos);
   const std::string programIds = readFile(dir + "/shaders/program_ids.h");
   EXPECT_NE(programIds.find("  programCopy = 16,  // plain copy\n"), std::string::npos) << programIds;
   EXPECT_NE(programIds.find("programIdCount = 40;"), std::string::npos) << programIds;

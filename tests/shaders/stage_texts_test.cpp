@@ -87,8 +87,7 @@ TEST(StageTexts, TheLibraryAndExtensionsFollowTheVersionLineInTheirTexts) {
   const int noiseOnlyText = 30;
   // Extensions by the program of the text that carries them.
   const std::map<int, int> programOfText = {{3, 2},   {5, 4},   {6, 5},   {7, 6},   {8, 7},
-                                            {19, 13}, {22, 15}, {32, 25}, {33, 26}, {40, 33},
-                                            {44, 35}, {46, 37}, {47, 38}};
+                                            {19, 13}, {32, 25}, {44, 35}, {46, 37}, {47, 38}};
   const std::vector<std::pair<std::string, std::set<int>>> extensionPrograms = {
       {"extensions/ext_dist_box_cheap.glsl", {2, 4, 5, 6}},
       {"extensions/ext_dist_box.glsl", {2, 4, 5, 6, 35, 38}},
@@ -103,9 +102,6 @@ TEST(StageTexts, TheLibraryAndExtensionsFollowTheVersionLineInTheirTexts) {
       {"extensions/ext_repeat_vector.glsl", {35, 37, 38}},
       {"extensions/ext_cell_random.glsl", {7, 13, 25, 35, 37, 38}},
       {"extensions/ext_cell_random_2d.glsl", {35, 37, 38}},
-      {"extensions/ext_photoreceptor.glsl", {15, 25}},
-      {"extensions/ext_hammersley64.glsl", {33}},
-      {"extensions/ext_reprojection.glsl", {26, 33}},
   };
   ASSERT_EQ(libraryExtensionCount, static_cast<int>(extensionPrograms.size()));
 

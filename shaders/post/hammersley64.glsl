@@ -1,4 +1,4 @@
-// ext_hammersley64.glsl — the 64-frame sub-pixel jitter sequence, in -1..1 on both axes; the
+// hammersley64.glsl — the 64-frame sub-pixel jitter sequence, in -1..1 on both axes; the
 // jittered renderers and the anti-aliasing resolve must walk the same one.
 vec2 hammersley64(int frame) {
   uint g = (uint(frame) * 0x6c978965u) & 63u;

@@ -1,4 +1,4 @@
-// ext_reprojection.glsl — the camera's pixel rays and where a pixel's scene point was seen in
+// reprojection.glsl — the camera's pixel rays and where a pixel's scene point was seen in
 // the previous frame, shared by motion blur and anti-aliasing. Distances are along the view
 // ray, as the scene writes them; the rays are those of the ray-marched scenes.
 
