@@ -9,6 +9,10 @@
 class ComputeMeshScene : public Node {
  public:
   void setup() override;  // creates the buffers and the vertex array
+  // Extracts the mesh from the distance field on the GPU in four dispatches, then draws it
+  // opaque and the sampling grid's lines added on top. The arguments are not used: everything
+  // that animates reaches the programs through their parameter bindings.
+  void renderScene(float localTime, float showTime, bool capture) override;
 
   GLuint cellVertex = 0;    // vertex index of each of the 32^3 cells
   GLuint gridValues = 0;    // distance x 10 at each of the 33^3 grid points
