@@ -6,6 +6,7 @@
 #include "data/binding_table.h"
 #include "engine/engine.h"
 #include "gpu/program_table.h"
+#include "gpu/uniform_reflection.h"
 #include "shell/gl_functions.h"
 
 void setUniformIfPresent(int i, int location, float value) {
@@ -28,6 +29,9 @@ void bindParameters(int i) {
           "bindParameters: program %d binds slots %d-%d at location %d, but the parameter "
           "bank holds %u floats",
           i, row->firstSlot, row->firstSlot + row->componentCount - 1, row->location, current.count);
+    // A row whose location the program does not use has no effect; skipping it keeps the
+    // driver from raising GL_INVALID_OPERATION for it every frame.
+    if (!programHasUniform(i, row->location)) continue;
     const float* p = current.items + row->firstSlot;
     switch (row->componentCount) {
       case 1:

@@ -9,6 +9,6 @@
 // current program stays as it was.
 void setUniformIfPresent(int i, int location, float value);
 
-// Uploads this frame's bank values to program i's rows of the binding table. The caller has
-// made program i current.
+// Uploads this frame's bank values to program i's rows of the binding table, skipping rows whose
+// location program i does not use. The caller has made program i current.
 void bindParameters(int i);

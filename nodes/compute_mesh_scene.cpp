@@ -95,7 +95,8 @@ void ComputeMeshScene::renderScene(float, float, bool) {
   // gives the same mesh.
   gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, drawCommand);
   gl.glBufferData(GL_DRAW_INDIRECT_BUFFER, sizeof freshDrawCommand, freshDrawCommand, GL_DYNAMIC_DRAW);
-  if (void* words = gl.glMapBufferRange(GL_DRAW_INDIRECT_BUFFER, 0, sizeof freshDrawCommand, GL_MAP_WRITE_BIT)) {
+  if (void* words =
+          gl.glMapBufferRange(GL_DRAW_INDIRECT_BUFFER, 0, sizeof freshDrawCommand, GL_MAP_WRITE_BIT)) {
     memCopy(words, freshDrawCommand, sizeof freshDrawCommand);
     gl.glUnmapBuffer(GL_DRAW_INDIRECT_BUFFER);
   }
@@ -109,7 +110,7 @@ void ComputeMeshScene::renderScene(float, float, bool) {
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 3, edgeTable);
   gl.glDispatchCompute(32, 1, 1);
   gl.glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
-  for (GLuint binding : {3u, 2u, 1u}) gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, 0);
+  for (GLuint binding = 3; binding >= 1; --binding) gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, 0);
   gl.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, 0, 0);
   gl.glUseProgram(0);
 
@@ -119,11 +120,13 @@ void ComputeMeshScene::renderScene(float, float, bool) {
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, meshIndices);
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 3, edgeTable);
   gl.glDispatchCompute(33, 1, 3);
-  for (GLuint binding : {3u, 2u, 1u, 0u}) gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, 0);
+  for (int binding = 3; binding >= 0; --binding)
+    gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(binding), 0);
   gl.glUseProgram(0);
 
   // The draw reads the command, indices and vertices the two dispatches wrote.
-  gl.glMemoryBarrier(GL_COMMAND_BARRIER_BIT | GL_ELEMENT_ARRAY_BARRIER_BIT | GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT);
+  gl.glMemoryBarrier(GL_COMMAND_BARRIER_BIT | GL_ELEMENT_ARRAY_BARRIER_BIT |
+                     GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT);
 
   glDisable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);

@@ -46,13 +46,24 @@ out vec4 colour;
 void main() { colour = tuning + vec4(a, b, c, d); }
 )";
 
-const char* const texts[] = {program0Compute, program1Vertex, program1Fragment};
-const ShaderStage stages[] = {
-    {GL_COMPUTE_SHADER, &texts[0]}, {GL_VERTEX_SHADER, &texts[1]}, {GL_FRAGMENT_SHADER, &texts[2]}};
-const int counts[] = {1, 2};
+// A stand-in for program 2 that uses only one of the locations its rows bind (999, not 300 or
+// 301), as programs that do not read every bound parameter do.
+const char* const program2Compute = R"(#version 430
+layout(local_size_x = 1) in;
+layout(location = 999) uniform vec4 tuning;
+layout(std430, binding = 0) buffer Result { float value; };
+void main() { value = tuning.x; }
+)";
 
-// Slots 0-13: everything the rows of programs 0 and 1 read.
-constexpr uint32_t bankSlots = 14;
+const char* const texts[] = {program0Compute, program1Vertex, program1Fragment, program2Compute};
+const ShaderStage stages[] = {{GL_COMPUTE_SHADER, &texts[0]},
+                              {GL_VERTEX_SHADER, &texts[1]},
+                              {GL_FRAGMENT_SHADER, &texts[2]},
+                              {GL_COMPUTE_SHADER, &texts[3]}};
+const int counts[] = {1, 2, 1};
+
+// Slots 0-17: everything the rows of programs 0, 1 and 2 read.
+constexpr uint32_t bankSlots = 18;
 
 std::vector<float> uniformValues(int program, int location, int components) {
   auto getUniformfv = reinterpret_cast<PFNGLGETUNIFORMFVPROC>(platformGetProcAddress("glGetUniformfv"));
@@ -74,9 +85,9 @@ class UniformBindingTest : public testing::Test {
     createTestGlContext();
     savedTable = programTable;
     programTable.stageTable = stages;
-    programTable.stageTotal = 3;
+    programTable.stageTotal = 4;
     programTable.stageCounts = counts;
-    programTable.programTotal = 2;
+    programTable.programTotal = 3;
     buildPrograms(nullptr);
     fillBank(bankSlots, 0.0f);
   }
@@ -108,6 +119,14 @@ TEST_F(UniformBindingTest, RowsUploadTheBankAsFloatsAndVectors) {
   bindParameters(0);
   EXPECT_EQ(uniformValues(0, 500, 1), (std::vector<float>{0}));
   EXPECT_EQ(uniformValues(0, 504, 1), (std::vector<float>{2}));
+}
+
+TEST_F(UniformBindingTest, RowsForLocationsTheProgramDoesNotUseAreSkippedWithoutAGlError) {
+  // The test context fails the test on any GL error: an upload to 300 or 301 would raise one.
+  useProgram(2);
+  bindParameters(2);
+  EXPECT_EQ(uniformValues(2, 999, 4), (std::vector<float>{10, 11, 12, 13}));
+  EXPECT_FALSE(programHasUniform(2, 300));
 }
 
 TEST_F(UniformBindingTest, ChangedBankValueReachesTheUniformOnTheNextBind) {
