@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "tests/tools/test_files.h"
 #include "tools/showc/show_stream_writer.h"
@@ -89,6 +91,32 @@ TEST(ShowcErrors, EachFaultIsRefusedAtItsLine) {
   }
 }
 
+// Image files the reader cannot take, each refused at its line with the reason; the text after
+// "images 0 = " is the file word.
+struct BadImage {
+  const char* what;
+  std::string word;
+  const char* reason;  // the message ends with "': " and this
+};
+
+TEST(ShowcErrors, UnreadableImagesAreRefusedAtTheirLineWithTheReason) {
+  ScratchDir dir("showc_images");
+  std::filesystem::create_directory(dir.file("sub"));
+  writeBinaryFile(dir.file("red.png"), tinyPng());
+  const BadImage badImages[] = {
+      {"a directory", "sub", "it is a directory"},
+      {"cut by a NUL before a good file name", std::string("sub\0red.png", 11), "the path holds a NUL byte"},
+      {"a good file cut by a NUL", std::string("red.png\0x", 9), "the path holds a NUL byte"},
+      {"missing", "missing.png", "No such file or directory"},
+  };
+  for (const BadImage& bad : badImages) {
+    std::string message =
+        refusal(std::string(head) + "images 0 = red.png " + bad.word + "\n", dir.path.string());
+    std::string path = dir.path.string() + "/" + shownPath(bad.word);
+    EXPECT_EQ(message, "bad.txt:3: cannot read the image '" + path + "': " + bad.reason) << bad.what;
+  }
+}
+
 TEST(ShowcErrors, UnreachableTimesNameTheNearestThatWorks) {
   std::string text = std::string(head) + "clip 0 232 240 replace linear\nclip 1 0.7234 2 replace linear\n";
   EXPECT_EQ(refusal(text, "."),
@@ -106,6 +134,36 @@ TEST(ShowcErrors, TheCompilerReportsAndFailsWithoutWritingOutput) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(readTextFile(dir.file("err.txt")), "bad.txt:4: parameter 9 does not exist (there are 2)\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.cpp")));
+}
+
+// Runs a tool with its standard error into err.txt; returns its exit code, or -1 when it did
+// not exit (an abort on an uncaught exception is a signal).
+int runTool(const ScratchDir& dir, const std::string& commandLine) {
+  std::string command = commandLine + " 2>" + dir.file("err.txt");
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ShowcErrors, PathsThatAreDirectoriesEndInAMessageNamingThem) {
+  ScratchDir dir("showc_dirs");
+  std::filesystem::create_directory(dir.file("show.txt"));
+  std::filesystem::create_directory(dir.file("out"));
+  std::filesystem::create_directory(dir.file("out/records.bin"));
+  writeTextFile(dir.file("good.txt"), head);
+  const std::string showc = SHOWC_PATH;
+
+  EXPECT_EQ(runTool(dir, showc + " " + dir.file("show.txt") + " --cpp " + dir.file("a.cpp")), 1);
+  EXPECT_EQ(readTextFile(dir.file("err.txt")),
+            "cannot read '" + dir.file("show.txt") + "': it is a directory\n");
+
+  EXPECT_EQ(runTool(dir, showc + " " + dir.file("good.txt") + " --cpp " + dir.file("out")), 1);
+  EXPECT_EQ(readTextFile(dir.file("err.txt")), "cannot write '" + dir.file("out") + "': Is a directory\n");
+
+  EXPECT_EQ(runTool(dir, showc + " " + dir.file("good.txt") + " --streams " + dir.file("out")), 1);
+  EXPECT_EQ(readTextFile(dir.file("err.txt")),
+            "cannot write '" + dir.file("out/records.bin") + "': Is a directory\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("out/records.bin")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out/records.bin.part")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // dumper refuses each with, naming the stream, the field and the entry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "tests/tools/test_files.h"
@@ -87,6 +88,39 @@ TEST(ShowdumpErrors, TheDumperReportsAndFails) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(readTextFile(dir.file("err.txt")),
             "showdump: the record stream's node type id of node 0 is 9; only 0, 1 and 2 exist\n");
+}
+
+TEST(ShowdumpErrors, PathsThatAreDirectoriesEndInAMessageNamingThem) {
+  ScratchDir dir("showdump_dirs");
+  writeStreamFiles(dir.path.string(), builtinStreams());
+  std::filesystem::create_directory(dir.file("out.txt"));
+  std::filesystem::create_directory(dir.file("images"));
+  std::filesystem::create_directory(dir.file("damaged"));
+  writeStreamFiles(dir.file("damaged"), builtinStreams());
+  std::filesystem::remove(dir.file("damaged/values.bin"));
+  std::filesystem::create_directory(dir.file("damaged/values.bin"));
+  struct Case {
+    const char* what;
+    std::string streams, text, images;
+    std::string message;
+  } cases[] = {
+      {"a stream that is a directory", dir.file("damaged"), dir.file("a.txt"), dir.file("images"),
+       "showdump: cannot read '" + dir.file("damaged/values.bin") + "': it is a directory\n"},
+      {"a stream directory that is missing", dir.file("nowhere"), dir.file("a.txt"), dir.file("images"),
+       "showdump: cannot read '" + dir.file("nowhere/records.bin") + "': No such file or directory\n"},
+      {"the text path a directory", dir.path.string(), dir.file("out.txt"), dir.file("images"),
+       "showdump: cannot write '" + dir.file("out.txt") + "': Is a directory\n"},
+      {"the image directory a file", dir.path.string(), dir.file("b.txt"), dir.file("records.bin"),
+       "showdump: cannot write '" + dir.file("records.bin/image_0_0.png") + "': Not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::string command = std::string(SHOWDUMP_PATH) + " " + c.streams + " " + c.text + " " + c.images +
+                          " 2>" + dir.file("err.txt");
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.what;
+    EXPECT_EQ(readTextFile(dir.file("err.txt")), c.message) << c.what;
+  }
 }
 
 }  // namespace

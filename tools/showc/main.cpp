@@ -2,6 +2,8 @@
 // raw stream files.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "tools/showc/show_stream_writer.h"
@@ -60,6 +62,13 @@ int main(int argc, char** argv) {
     if (!streamsOut.empty()) writeStreamFiles(streamsOut, streams);
   } catch (const ShowError& e) {
     std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "showc: out of memory\n");
+    return 1;
+  } catch (const std::exception& e) {
+    // Anything the library throws past the checks above still ends in a message, not an abort.
+    std::fprintf(stderr, "showc: %s\n", e.what());
     return 1;
   }
   return 0;

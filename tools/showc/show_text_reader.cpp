@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
+
+#include "tools/showc/stream_files.h"
 
 namespace {
 
@@ -242,9 +242,9 @@ struct Reader {
     while (more()) {
       std::string file = word("a PNG file");
       std::string path = imageDir.empty() ? file : imageDir + "/" + file;
-      std::ifstream in(path, std::ios::binary);
-      if (!in) fail("cannot read the image '" + path + "'");
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<uint8_t> bytes;
+      std::string why = readFileBytes(path, bytes);
+      if (!why.empty()) fail("cannot read the image '" + shownPath(path) + "': " + why);
       static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
       if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0)
         fail("'" + path + "' is not a PNG file");

@@ -1,38 +1,73 @@
 // stream_files.cpp — reading and writing the streams as raw files and as embedded C++ arrays.
 #include "tools/showc/stream_files.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
+#include <memory>
 
 const char* const recordFileName = "records.bin";
 const char* const valueFileName = "values.bin";
 const char* const imageSizeFileName = "image_sizes.bin";
 const char* const pngFileName = "png.bin";
 
+std::string shownPath(const std::string& path) {
+  std::string shown;
+  for (char c : path) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+  return shown;
+}
+
+std::string readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  // The C library would open the path cut at the NUL, a different file from the one named.
+  if (path.find('\0') != std::string::npos) return "the path holds a NUL byte";
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) return error.message();
+  if (std::filesystem::is_directory(status)) return "it is a directory";
+  if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return std::strerror(errno);
+  uint8_t chunk[65536];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  if (std::ferror(file.get())) {
+    bytes.clear();
+    return "a read failed";
+  }
+  return "";
+}
+
 std::vector<uint8_t> readBinaryFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ShowError("cannot read '" + path + "'");
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  std::string why = readFileBytes(path, bytes);
+  if (!why.empty()) throw ShowError("cannot read '" + shownPath(path) + "': " + why);
+  return bytes;
 }
 
 void writeBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (path.find('\0') != std::string::npos)
+    throw ShowError("cannot write '" + shownPath(path) + "': the path holds a NUL byte");
   // Written aside and renamed, so a failed write never leaves a half file that a build would
   // take as up to date.
   std::string part = path + ".part";
   {
+    errno = 0;
     std::ofstream out(part, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
+      std::string why = errno ? std::strerror(errno) : "a write failed";
       std::remove(part.c_str());
-      throw ShowError("cannot write '" + path + "'");
+      throw ShowError("cannot write '" + path + "': " + why);
     }
   }
   if (std::rename(part.c_str(), path.c_str()) != 0) {
+    std::string why = std::strerror(errno);
     std::remove(part.c_str());
-    throw ShowError("cannot write '" + path + "'");
+    throw ShowError("cannot write '" + path + "': " + why);
   }
 }
 

@@ -12,6 +12,10 @@ extern const char* const valueFileName;
 extern const char* const imageSizeFileName;
 extern const char* const pngFileName;
 
+// A path as a message shows it: a NUL byte written as \0 so the text after it is not lost.
+std::string shownPath(const std::string& path);
+// Reads a whole regular file; returns why it could not ("it is a directory", ...), or "" when it did.
+std::string readFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readBinaryFile(const std::string& path);  // throws ShowError when unreadable
 void writeBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string readTextFile(const std::string& path);

@@ -2,6 +2,8 @@
 // PNG files beside it.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "tools/showc/stream_files.h"
@@ -23,6 +25,13 @@ int main(int argc, char** argv) {
       for (size_t l = 0; l < model.imageArrays[a].layers.size(); ++l)
         writeBinaryFile(std::string(argv[3]) + "/" + imageFileName(a, l), model.imageArrays[a].layers[l]);
   } catch (const ShowError& e) {
+    std::fprintf(stderr, "showdump: %s\n", e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "showdump: out of memory\n");
+    return 1;
+  } catch (const std::exception& e) {
+    // Anything the library throws past the checks above still ends in a message, not an abort.
     std::fprintf(stderr, "showdump: %s\n", e.what());
     return 1;
   }
