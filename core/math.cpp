@@ -15,8 +15,11 @@ float mathFloor(float x) {
   // The nearest integer to x + 0.5 (ties to even) is x itself only when x is an integer
   // that the tie rounds onto; otherwise it is one above the floor. The sum is taken in
   // double so that it is exact for every float.
+  // Below 2^-54 the sum itself rounds to 0.5 and the nearest integer, 0, falls below x; 0 is
+  // then the floor, not one above it.
   auto a = static_cast<float>(std::nearbyint(static_cast<double>(x) + 0.5));
   if (a == x) return x;
+  if (a < x) return a;
   return a - 1.0f;
 }
 

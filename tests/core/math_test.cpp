@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -42,6 +44,62 @@ TEST(Math, Floor) {
       {nan, nan},
   };
   for (const Case& c : cases) expectSameFloat(mathFloor(c.x), c.expected, "mathFloor");
+}
+
+TEST(Math, FloorOfTheSmallestAndLargestValues) {
+  const float denormMin = std::numeric_limits<float>::denorm_min();
+  const float floatMin = std::numeric_limits<float>::min();
+  const float floatMax = std::numeric_limits<float>::max();
+  const float twoToMinus54 = std::ldexp(1.0f, -54);
+  struct Case {
+    const char* what;
+    float x, expected;
+  };
+  const Case cases[] = {
+      {"2^-149", denormMin, 0.0f},
+      {"-2^-149", -denormMin, -1.0f},
+      {"2^-126", floatMin, 0.0f},
+      {"-2^-126", -floatMin, -1.0f},
+      {"2^-54", twoToMinus54, 0.0f},
+      {"-2^-54", -twoToMinus54, -1.0f},
+      {"the float after 2^-54", std::nextafter(twoToMinus54, 1.0f), 0.0f},
+      {"the float before 2^-54", std::nextafter(twoToMinus54, 0.0f), 0.0f},
+      {"2^-53", std::ldexp(1.0f, -53), 0.0f},
+      {"2^-30", std::ldexp(1.0f, -30), 0.0f},
+      {"-2^-30", -std::ldexp(1.0f, -30), -1.0f},
+      {"0", 0.0f, 0.0f},
+      {"-0", -0.0f, -0.0f},
+      {"0.5", 0.5f, 0.0f},
+      {"the float before 0.5", std::nextafter(0.5f, 0.0f), 0.0f},
+      {"the float before -0.5", std::nextafter(-0.5f, 0.0f), -1.0f},
+      {"the float before 1", std::nextafter(1.0f, 0.0f), 0.0f},
+      {"the float before -1", std::nextafter(-1.0f, 0.0f), -1.0f},
+      {"2^23 - 0.5", 8388607.5f, 8388607.0f},
+      {"-(2^23 - 0.5)", -8388607.5f, -8388608.0f},
+      {"largest float", floatMax, floatMax},
+      {"most negative float", -floatMax, -floatMax},
+  };
+  for (const Case& c : cases) expectSameFloat(mathFloor(c.x), c.expected, c.what);
+}
+
+TEST(Math, FloorMatchesTheLibraryFloorAcrossTheFloats) {
+  // A prime stride through the bit patterns visits every exponent and sign with varied mantissas;
+  // the first 4096 patterns of each sign are the smallest subnormals.
+  int mismatches = 0;
+  auto check = [&](uint32_t bits) {
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    if (!std::isfinite(x)) return;
+    float got = mathFloor(x), want = std::floor(x);
+    if ((got != want || std::signbit(got) != std::signbit(want)) && ++mismatches <= 5)
+      ADD_FAILURE() << "mathFloor(" << x << ") = " << got << ", not " << want;
+  };
+  for (uint64_t bits = 0; bits <= 0xffffffffu; bits += 4093) check(static_cast<uint32_t>(bits));
+  for (uint32_t bits = 0; bits < 4096; ++bits) {
+    check(bits);
+    check(bits | 0x80000000u);
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(Math, MaxKeepsTheFirstOperandOnTiesAndNaN) {
