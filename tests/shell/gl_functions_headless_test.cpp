@@ -11,11 +11,11 @@
 namespace {
 
 TEST(GlFunctionTable, Has119SlotsNamedInTableOrder) {
-  static_assert(sizeof(glFunctionSlots) / sizeof(glFunctionSlots[0]) == 119);
+  static_assert(sizeof(glFunctionSlotNames) / sizeof(glFunctionSlotNames[0]) == 119);
   static_assert(glFunctionCount == 119);
   static_assert(sizeof(GlFunctionTable) == 119 * sizeof(void*));
   for (int slot = 0; slot < glFunctionCount; ++slot) {
-    EXPECT_STREQ(glFunctionNames[slot], glFunctionSlots[slot].name) << "slot " << slot;
+    EXPECT_STREQ(glFunctionNames[slot], glFunctionSlotNames[slot]) << "slot " << slot;
   }
 }
 

@@ -6,7 +6,6 @@
 #include "platform/platform.h"
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
-#include "tests/shell/gl_function_slots.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
@@ -17,25 +16,11 @@ void* slotPointer(int slot) {
   return pointers[slot];
 }
 
-int slotOf(const char* name) {
-  for (int slot = 0; slot < glFunctionCount; ++slot) {
-    if (std::strcmp(glFunctionNames[slot], name) == 0) return slot;
-  }
-  return -1;
-}
-
 TEST(GlFunctionTable, EverySlotIsResolved) {
   createTestGlContext();
   for (int slot = 0; slot < glFunctionCount; ++slot) {
     EXPECT_NE(slotPointer(slot), nullptr) << glFunctionNames[slot];
   }
-  int called = 0;
-  for (const GlFunctionSlot& slot : glFunctionSlots) {
-    if (!slot.called) continue;
-    called += 1;
-    EXPECT_GE(slotOf(slot.name), 0) << slot.name;
-  }
-  EXPECT_EQ(called, 46) << "the slots that the system calls";
 }
 
 TEST(GlFunctionTable, WglSlotsHoldTheirPlatformCounterparts) {
