@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 // Global, so that the comparisons inside the standard algorithms find it.
@@ -161,6 +162,147 @@ TEST(BindingTable, NoRowReachesPastSlot268) {
     highest = std::max(highest, row.firstSlot + row.componentCount - 1);
   }
   EXPECT_EQ(highest, 268);
+}
+
+// The documented table as it is written, one line per group of programs: "L = S" binds slot S
+// to location L, "L = S–E" slots S to E as one vector. Program 35 is written as a change to 37.
+struct DocumentedLine {
+  const char* programs;
+  const char* rows;
+};
+
+const DocumentedLine documentedLines[] = {
+    {"0", "500 = 0, 502 = 1, 504 = 2, 505 = 3"},
+    {"1", "700 = 4–6, 701 = 7–9, 999 = 10–13, 500 = 0, 502 = 1, 504 = 2, 505 = 3"},
+    {"2, 4, 5, 6", "999 = 10–13, 300 = 14, 301 = 15–17"},
+    {"3, 7, 13, 18, 19, 24", "999 = 10–13"},
+    {"8, 10", "1 = 18–20, 2 = 21–23, 3 = 24–26, 10 = 27, 999 = 10–13"},
+    {"9, 12",
+     "1 = 18–20, 2 = 21–23, 3 = 24–26, 10 = 27, 809 = 28, 810 = 29, 811 = 30, 812 = 31, 999 = 10–13, 800 = "
+     "32–34, 801 = 35, 996 = 36–37, 995 = 38–39, 902 = 40"},
+    {"11, 16, 17", "none"},
+    {"14", "1 = 18–20, 999 = 10–13, 520 = 41, 521 = 42, 522 = 43, 530 = 44, 531 = 45, 2 = 21–23, 550 = 46"},
+    {"15", "200 = 47, 201 = 48, 999 = 10–13"},
+    {"20", "9 = 28, 10 = 29, 11 = 30, 12 = 49, 13 = 50"},
+    {"21",
+     "9 = 28, 10 = 29, 11 = 30, 12 = 49, 958 = 51, 959 = 52, 960 = 53–54, 961 = 55, 962 = 56, 963 = 57–59, "
+     "964 = 60, 965 = 61, 966 = 62, 967 = 63"},
+    {"22", "1 = 64, 999 = 10–13"},
+    {"23", "816 = 65, 817 = 66, 818 = 67, 819 = 68, 820 = 69"},
+    {"25",
+     "999 = 10–13, 1 = 18–20, 2 = 21–23, 3 = 24–26, 4 = 27, 800 = 70–72, 801 = 73–75, 802 = 76–78, 803 = 79, "
+     "804 = 80, 805 = 81, 807 = 82, 808 = 83, 809 = 84, 810 = 85, 811 = 86, 812 = 87, 813 = 88, 815 = 89–92, "
+     "829 = 93–95, 830 = 96–98, 831 = 99, 832 = 100, 930 = 101, 931 = 102, 932 = 103, 933 = 104, 934 = 105, "
+     "935 = 106, 936 = 107, 937 = 108, 990 = 109, 991 = 110, 992 = 111, 993 = 112, 994 = 113, 996 = 36–37, "
+     "995 = 38–39, 997 = 114, 964 = 115, 200 = 47"},
+    {"26", "1 = 18–20, 2 = 21–23, 3 = 24–26, 10 = 27, 20 = 116, 991 = 110, 999 = 10–13"},
+    {"27", "3 = 64, 999 = 10–13"},
+    {"28", "11 = 46, 24 = 110, 999 = 10–13"},
+    {"29", "10 = 117, 1 = 18–20, 2 = 21–23, 3 = 24–26, 4 = 27, 39 = 118, 999 = 10–13"},
+    {"30", "10 = 119, 999 = 10–13"},
+    {"31",
+     "1 = 18–20, 2 = 21–23, 3 = 24–26, 4 = 27, 11 = 120, 12 = 121, 17 = 122, 14 = 123, 15 = 46, 18 = 124, 19 "
+     "= 125, 999 = 10–13"},
+    {"32, 39", "809 = 84, 999 = 10–13"},
+    {"33", "1 = 18–20, 2 = 21–23, 3 = 24–26, 10 = 27, 14 = 118, 15 = 126, 999 = 10–13"},
+    {"34",
+     "1 = 18–20, 2 = 21–23, 3 = 24–26, 5 = 127–129, 6 = 130–132, 7 = 133–135, 9 = 136, 10 = 27, 39 = 118, 40 "
+     "= 126, 999 = 10–13, 20 = 110, 12 = 137, 100 = 138, 108 = 139, 109 = 140, 250 = 141–143, 251 = 144, 252 "
+     "= 145"},
+    {"36", "999 = 10–13, 500 = 247, 501 = 248"},
+    {"37, 38",
+     "999 = 10–13, 1 = 18–20, 2 = 21–23, 3 = 24–26, 4 = 27, 50 = 146–148, 51 = 149, 53 = 150, 667 = 151–152, "
+     "650 = 153–155, 651 = 156–158, 652 = 159–161, 653 = 162–164, 654 = 165–167, 655 = 168–170, 656 = "
+     "171–173, 657 = 174–176, 658 = 177–179, 659 = 180–182, 660 = 183, 661 = 184, 662 = 185, 663 = 186–188, "
+     "664 = 189, 665 = 190, 570 = 191, 571 = 192, 572 = 193, 573 = 194, 574 = 195–197, 575 = 198–200, 576 = "
+     "201–203, 200 = 249, 201 = 250–252, 202 = 253–255, 203 = 256, 204 = 257–260, 205 = 261–263, 206 = 264, "
+     "207 = 265, 208 = 266, 209 = 267, 210 = 268, 10 = 109, 11 = 46, 12 = 216, 13 = 217, 14 = 218, 15 = 219, "
+     "18 = 220, 19 = 221, 20 = 222, 21 = 223, 22 = 224, 23 = 225, 24 = 110, 25 = 226, 26 = 227, 27 = "
+     "228–230, 29 = 231, 30 = 232–234, 32 = 235, 34 = 236, 35 = 237, 36 = 238, 38 = 239, 39 = 118, 40 = 126, "
+     "42 = 240, 43 = 241, 44 = 124, 45 = 125, 1010 = 242, 1011 = 243, 1012 = 244–246"},
+};
+
+// Program 35: the rows of 37 with the run from the first to the last row replaced in place.
+const char* const program35ReplacedFrom = "200 = 249";
+const char* const program35ReplacedTo = "210 = 268";
+const char* const program35Replacement =
+    "500 = 204, 499 = 205, 498 = 206–208, 497 = 209–210, 496 = 211, 495 = 212, 494 = 213–215";
+
+const char* const documentedCounts =
+    "4, 7, 3, 1, 3, 3, 3, 1, 5, 14, 5, 0, 14, 1, 9, 3, 0, 0, 1, 1, 5, 14, 2, 5, 1, 41, 7, 2, 3, 7, 2, 12, 2, "
+    "7, "
+    "19, 71, 3, 75, 75, 2";
+
+std::vector<std::string> splitAt(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  for (size_t from = 0;;) {
+    size_t to = text.find(separator, from);
+    parts.push_back(text.substr(from, to - from));
+    if (to == std::string::npos) return parts;
+    from = to + separator.size();
+  }
+}
+
+std::vector<std::string> entriesOf(const char* rows) {
+  return std::string(rows) == "none" ? std::vector<std::string>{} : splitAt(rows, ", ");
+}
+
+UniformBinding parseEntry(const std::string& entry) {
+  std::vector<std::string> sides = splitAt(entry, " = ");
+  EXPECT_EQ(sides.size(), 2u) << entry;
+  std::vector<std::string> slots = splitAt(sides.back(), "–");
+  int first = std::stoi(slots.front()), last = std::stoi(slots.back());
+  return {std::stoi(sides.front()), first, last - first + 1};
+}
+
+std::vector<UniformBinding> parseEntries(const std::vector<std::string>& entries) {
+  std::vector<UniformBinding> rows;
+  for (const std::string& entry : entries) rows.push_back(parseEntry(entry));
+  return rows;
+}
+
+std::string describe(const UniformBinding& row) {
+  std::string text = std::to_string(row.location) + " = " + std::to_string(row.firstSlot);
+  if (row.componentCount != 1) text += "–" + std::to_string(row.firstSlot + row.componentCount - 1);
+  return text;
+}
+
+TEST(BindingTable, EveryRowOfEveryProgramIsTheDocumentedOne) {
+  std::vector<std::vector<std::string>> expected(bindingProgramCount);
+  std::vector<bool> documentedProgram(bindingProgramCount, false);
+  for (const DocumentedLine& line : documentedLines) {
+    for (const std::string& program : splitAt(line.programs, ", ")) {
+      int index = std::stoi(program);
+      ASSERT_FALSE(documentedProgram[index]) << "program " << index << " documented twice";
+      documentedProgram[index] = true;
+      expected[index] = entriesOf(line.rows);
+    }
+  }
+  std::vector<std::string> rows35 = expected[37];
+  auto from = std::find(rows35.begin(), rows35.end(), program35ReplacedFrom);
+  auto to = std::find(rows35.begin(), rows35.end(), program35ReplacedTo);
+  ASSERT_TRUE(from != rows35.end() && to != rows35.end());
+  std::vector<std::string> replacement = entriesOf(program35Replacement);
+  rows35.insert(rows35.erase(from, to + 1), replacement.begin(), replacement.end());
+  documentedProgram[35] = true;
+  expected[35] = rows35;
+
+  std::vector<std::string> counts = splitAt(documentedCounts, ", ");
+  ASSERT_EQ(counts.size(), size_t(bindingProgramCount));
+  int total = 0;
+  for (int program = 0; program < bindingProgramCount; ++program) {
+    SCOPED_TRACE(testing::Message() << "program " << program);
+    ASSERT_TRUE(documentedProgram[program]);
+    std::vector<UniformBinding> documentedRows = parseEntries(expected[program]);
+    EXPECT_EQ(int(documentedRows.size()), std::stoi(counts[program])) << "the documented count";
+    ASSERT_EQ(bindingCounts[program], int(documentedRows.size()));
+    EXPECT_EQ(bindingOffsets[program], total);
+    total += bindingCounts[program];
+    std::vector<UniformBinding> rows = rowsOf(program);
+    for (size_t i = 0; i < rows.size(); ++i)
+      EXPECT_EQ(describe(rows[i]), describe(documentedRows[i])) << "row " << i;
+  }
+  EXPECT_EQ(total, bindingRowCount);
 }
 
 }  // namespace
