@@ -39,7 +39,8 @@ void main() {
 )";
 
 // Declares every location a program pass may set, with sentinels as defaults, and shows its
-// inputs: red from unit 0, green from unit 1.
+// inputs, red from unit 0 and green from unit 1, and in blue the mode at 1023 that the draw saw,
+// as mode / 8 (0 for the sentinel).
 const char* const probeText = R"(#version 430
 layout(location = 0) uniform float time = -1.0;
 layout(location = 999) uniform vec4 tuning = vec4(-1.0);
@@ -53,7 +54,7 @@ layout(location = 21, binding = 1) uniform sampler2D input1;
 in vec2 uv;
 layout(location = 0) out vec4 colour;
 void main() {
-  colour = vec4(texture(input0, uv).r, texture(input1, uv).g, 0.0, 1.0);
+  colour = vec4(texture(input0, uv).r, texture(input1, uv).g, max(mode, 0.0) / 8.0, 1.0);
   if (time + tuning.x + pixelsize.x + level + scale + float(frame) + mode < -1e30) colour = vec4(0.5);
 }
 )";
@@ -212,11 +213,20 @@ TEST_F(ProgramPassTest, UploadsTimeFrameIndexAndTheExtraUniformOnEveryExecute) {
   frameIndex = 0;
 }
 
-TEST_F(ProgramPassTest, WithSetsPassIndexThePositionReachesLocation1023) {
+// The picture shows the value the draw used: set after the draw, the first frame would see the
+// sentinel and each later one the position before.
+TEST_F(ProgramPassTest, WithSetsPassIndexTheDrawSeesThePositionAtLocation1023) {
   ProgramPass pass(16, 16, probeProgram, 1, 1, false, false, false);
   pass.setsPassIndex = true;
   pass.execute(0, 3);
   EXPECT_FLOAT_EQ(uniformFloat(probeProgram, 1023), 3.0f);
+  EXPECT_FLOAT_EQ(texel(pass.output(0), 0, 8, 8)[2], 3.0f / 8.0f);
+  pass.execute(0, 5);
+  EXPECT_FLOAT_EQ(texel(pass.output(0), 0, 8, 8)[2], 5.0f / 8.0f);
+
+  pass.setsPassIndex = false;
+  pass.execute(0, 6);
+  EXPECT_FLOAT_EQ(texel(pass.output(0), 0, 8, 8)[2], 5.0f / 8.0f) << "the last position set stays";
 }
 
 TEST_F(ProgramPassTest, ParameterBindingsReachTheProgram) {
