@@ -27,6 +27,9 @@ using PlatformThreadEntry = uint32_t (*)(void* argument);
 PlatformThread* platformStartThread(PlatformThreadEntry entry, void* argument);  // null on failure
 // True when the thread ended within the timeout; the handle stays valid either way.
 bool platformWaitThread(PlatformThread* thread, uint32_t timeoutMilliseconds);
+// Frees the handle of a thread that a wait saw end and returns true; a handle whose thread may
+// still run is kept, and false returned. Null is closed already.
+bool platformCloseThread(PlatformThread* thread);
 
 // ---- Window, display mode, GL context and messages -----------------------------------
 // The shapes follow the player's start-up order: register a window class (its procedure

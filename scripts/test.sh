@@ -14,10 +14,14 @@ cmake --build build -j "${jobs}"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSHOW_SANITIZE=ON -DSHOW_TESTS=ON
 cmake --build build-asan -j "${jobs}"
 
-# Mesa's software rasteriser stands in for a GPU; objects live until the process ends by
-# design, so leak reports would only list what the player deliberately keeps.
+# Mesa's software rasteriser stands in for a GPU. What the player keeps until it exits stays
+# reachable through its globals, so a leak reported is one of ours; the leaks of system
+# libraries are suppressed by library. The leak checker of this toolchain misreads the dynamic
+# thread-local blocks of libraries loaded at run time (Mesa's) and crashes on them, so it does
+# not track them (intercept_tls_get_addr=0); static thread-local storage is still scanned.
 export LIBGL_ALWAYS_SOFTWARE=1
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:allocator_may_return_null=1
+export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:abort_on_error=0:allocator_may_return_null=1
+export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan_suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0

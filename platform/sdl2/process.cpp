@@ -121,3 +121,12 @@ bool platformWaitThread(PlatformThread* thread, uint32_t timeoutMilliseconds) {
   thread->joined = true;
   return true;
 }
+
+bool platformCloseThread(PlatformThread* thread) {
+  if (!thread) return true;
+  // The thread posts its semaphore on the way out, so both must outlive it.
+  if (!thread->joined) return false;
+  SDL_DestroySemaphore(thread->finished);
+  platformHeapFree(thread);
+  return true;
+}

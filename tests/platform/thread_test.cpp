@@ -1,4 +1,4 @@
-// thread_test.cpp — threads of the platform layer: start, wait with and without timeout.
+// thread_test.cpp — threads of the platform layer: start, wait with and without timeout, close.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -33,6 +33,7 @@ TEST(PlatformThread, WaitReturnsTrueWhenTheThreadEnds) {
   EXPECT_TRUE(platformWaitThread(thread, 5000));
   EXPECT_EQ(gate.runs, 1);
   EXPECT_TRUE(platformWaitThread(thread, 0)) << "a second wait on an ended thread";
+  EXPECT_TRUE(platformCloseThread(thread));
 }
 
 TEST(PlatformThread, WaitTimesOutWhileTheThreadRuns) {
@@ -45,9 +46,12 @@ TEST(PlatformThread, WaitTimesOutWhileTheThreadRuns) {
   EXPECT_GE(waited, std::chrono::milliseconds(90));
   EXPECT_LT(waited, std::chrono::milliseconds(3000));
   EXPECT_FALSE(platformWaitThread(thread, 0)) << "a zero timeout polls";
+  EXPECT_FALSE(platformCloseThread(thread)) << "the running thread keeps its handle";
   gate.open = true;
   EXPECT_TRUE(platformWaitThread(thread, 5000)) << "the handle stays valid after a timeout";
   EXPECT_EQ(gate.runs, 1);
+  EXPECT_TRUE(platformCloseThread(thread));
+  EXPECT_TRUE(platformCloseThread(nullptr));
 }
 
 TEST(PlatformThread, ArgumentReachesTheEntry) {
@@ -61,6 +65,7 @@ TEST(PlatformThread, ArgumentReachesTheEntry) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_TRUE(platformWaitThread(threads[i], 5000));
     EXPECT_EQ(gates[i].runs, 1);
+    EXPECT_TRUE(platformCloseThread(threads[i]));
   }
 }
 
