@@ -8,7 +8,7 @@ layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.
 layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D source;                     // every level
 
 in vec2 uv;
-layout(location = TIME_LOCATION) out vec4 colour;
+layout(location = 0) out vec4 colour;
 
 void main() {
   vec2 axis = direction == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0);

@@ -17,7 +17,7 @@ layout(location = FIFTH_SAMPLER_LOCATION, binding = 4) uniform sampler2D level4;
 layout(location = SIXTH_SAMPLER_LOCATION, binding = 0) uniform sampler2D unusedInput;
 
 in vec2 uv;
-layout(location = TIME_LOCATION) out vec4 colour;
+layout(location = 0) out vec4 colour;
 
 vec4 previousAt(ivec2 pixel) {
   return texelFetch(previousOutput, clamp(pixel, ivec2(0), textureSize(previousOutput, 0) - 1), 0);

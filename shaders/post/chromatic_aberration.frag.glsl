@@ -6,7 +6,7 @@ layout(location = ABERRATION_STRENGTH_LOCATION) uniform float strength = 0.0;  /
 layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D source;
 
 in vec2 uv;
-layout(location = TIME_LOCATION) out vec4 colour;
+layout(location = 0) out vec4 colour;
 
 void main() {
   vec4 centre = textureLod(source, uv, 0.0);

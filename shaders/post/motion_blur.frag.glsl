@@ -15,7 +15,7 @@ layout(location = DEBUG_VIEW_LOCATION) uniform float debugView = 0.0;
 layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D source;  // colour, distance in alpha
 
 in vec2 uv;
-layout(location = TIME_LOCATION) out vec4 colour;
+layout(location = 0) out vec4 colour;
 
 // Longest blur, in pixels.
 const float maxLength = 100.0;

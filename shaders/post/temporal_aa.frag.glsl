@@ -19,8 +19,8 @@ layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D current;  // 
 layout(location = SECOND_SAMPLER_LOCATION, binding = 1) uniform sampler2D history;  // colour, motion memory
 
 in vec2 uv;
-layout(location = TIME_LOCATION) out vec4 resolved;    // colour, distance
-layout(location = CAMERA_POSITION_LOCATION) out vec4 newHistory;  // colour, motion memory
+layout(location = 0) out vec4 resolved;    // colour, distance
+layout(location = 1) out vec4 newHistory;  // colour, motion memory
 
 vec3 compress(vec3 c) { return c / (1.0 + luminance(c)); }
 vec3 expand(vec3 c) { return c / max(1.0 - luminance(c), 1e-6); }

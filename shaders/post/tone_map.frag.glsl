@@ -56,7 +56,7 @@ layout(location = FIFTH_SAMPLER_LOCATION, binding = 4) uniform sampler2D scenePi
 layout(location = SIXTH_SAMPLER_LOCATION, binding = 1, r32i) uniform coherent iimage2D counters;
 
 in vec2 uv;
-layout(location = TIME_LOCATION) out vec4 colour;
+layout(location = 0) out vec4 colour;
 
 // Reverses the glare's cone responses into display primaries.
 const mat3 glareColour = mat3(vec3(1.14, -1.18, 0.36), vec3(-0.08, 1.02, 0.18), vec3(0.30, -0.11, 1.25));
