@@ -1,11 +1,11 @@
 // ambient_occlusion.frag.glsl — program 31: ambient occlusion at half resolution from the
 // G-buffer, the horizon found along a few screen directions per pixel in a 4 x 4 interleaved
 // pattern that the occlusion filter then smooths.
-layout(location = 0) uniform float time = 0.0;  // declared, not read
-layout(location = 1) uniform vec3 cameraPosition = vec3(1.0);
-layout(location = 2) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cameraUp = vec3(0.0, 1.0, 0.0);
-layout(location = 4) uniform float fieldOfView = 60.0;  // vertical, degrees
+layout(location = TIME_LOCATION) uniform float time = 0.0;  // declared, not read
+layout(location = CAMERA_POSITION_LOCATION) uniform vec3 cameraPosition = vec3(1.0);
+layout(location = CAMERA_FORWARD_LOCATION) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
+layout(location = CAMERA_UP_LOCATION) uniform vec3 cameraUp = vec3(0.0, 1.0, 0.0);
+layout(location = RAY_FIELD_OF_VIEW_LOCATION) uniform float fieldOfView = 60.0;  // vertical, degrees
 layout(location = 10) uniform mat4 projection;          // declared, not read
 layout(location = 11) uniform float radius = 0.1;       // world units, or pixels with the switch
 layout(location = 12) uniform float radiusInPixels = 0.0;
@@ -14,9 +14,9 @@ layout(location = 15) uniform float far = 1000.0;
 layout(location = 17) uniform float directions = 7.0;
 layout(location = 18) uniform float orthoBlend = 0.0;
 layout(location = 19) uniform float orthoScale = 100.0;
-layout(location = 1000) uniform vec2 pixelsize;  // of this half-resolution target
-layout(location = 1016, binding = 0) uniform sampler2D gbufferColour;  // alpha: distance
-layout(location = 1017, binding = 1) uniform sampler2D gbufferNormal;
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize;  // of this half-resolution target
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D gbufferColour;  // alpha: distance
+layout(location = SECOND_SAMPLER_LOCATION, binding = 1) uniform sampler2D gbufferNormal;
 
 in vec2 uv;
 layout(location = 0) out vec4 colour;

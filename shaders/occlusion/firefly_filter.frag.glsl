@@ -1,9 +1,9 @@
 // firefly_filter.frag.glsl — program 30: single bright pixels of the reflection image pulled
 // down to the level of their diagonal neighbours.
-layout(location = 0) uniform float time = 0.0;  // declared, not read
+layout(location = TIME_LOCATION) uniform float time = 0.0;  // declared, not read
 layout(location = 10) uniform float mode = 1.0;  // below 1: copy; 2 and 3 leave out the brightest
-layout(location = 1016, binding = 0) uniform sampler2D source;  // alpha: reflection distance
-layout(location = 1017, binding = 1) uniform sampler2D secondSource;  // declared, not read
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D source;  // alpha: reflection distance
+layout(location = SECOND_SAMPLER_LOCATION, binding = 1) uniform sampler2D secondSource;  // declared, not read
 
 in vec2 uv;
 layout(location = 0) out vec4 colour;

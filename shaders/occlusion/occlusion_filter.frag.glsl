@@ -1,10 +1,9 @@
 // occlusion_filter.frag.glsl — program 19: the half-resolution ambient occlusion averaged over
 // its 4 x 4 neighbours, each weighted by how close its normal and distance are to the pixel's.
-layout(location = 1000) uniform vec2 pixelsize;
-// Samplers sit at locations no program pass or binding row sets.
-layout(location = 1016, binding = 0) uniform sampler2D occlusion;      // red: AO, half resolution
-layout(location = 1017, binding = 1) uniform sampler2D gbufferColour;  // alpha: distance
-layout(location = 1018, binding = 2) uniform sampler2D gbufferNormal;
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize;
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D occlusion;      // red: AO, half resolution
+layout(location = SECOND_SAMPLER_LOCATION, binding = 1) uniform sampler2D gbufferColour;  // alpha: distance
+layout(location = THIRD_SAMPLER_LOCATION, binding = 2) uniform sampler2D gbufferNormal;
 
 in vec2 uv;
 layout(location = 0) out vec4 colour;

@@ -1,19 +1,19 @@
 // reflection_filter.frag.glsl — program 29: one level of the glossy-reflection pyramid, each
 // texel a weighted mean of the level below where the neighbours' reflected directions fall
 // inside the surface's specular lobe.
-layout(location = 1) uniform vec3 cameraPosition = vec3(1.0);
-layout(location = 2) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
-layout(location = 3) uniform vec3 cameraUp = vec3(0.0, 1.0, 0.0);
-layout(location = 4) uniform float fieldOfView = 60.0;   // vertical, degrees
+layout(location = CAMERA_POSITION_LOCATION) uniform vec3 cameraPosition = vec3(1.0);
+layout(location = CAMERA_FORWARD_LOCATION) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
+layout(location = CAMERA_UP_LOCATION) uniform vec3 cameraUp = vec3(0.0, 1.0, 0.0);
+layout(location = RAY_FIELD_OF_VIEW_LOCATION) uniform float fieldOfView = 60.0;   // vertical, degrees
 layout(location = 10) uniform float depthTolerance = 1.0;  // relative distance change that drops a tap
 layout(location = 39) uniform float jitter = 1.0;         // above 0: the G-buffer pass's sub-pixel jitter
-layout(location = 1000) uniform vec2 pixelsize;           // of the level being written
-layout(location = 1001) uniform float level = 0.0;        // the level read: 0 reads the pass inputs
-layout(location = 1013) uniform int frame = 0;
-layout(location = 1016, binding = 0) uniform sampler2D reflection;      // alpha: reflection distance
-layout(location = 1017, binding = 1) uniform sampler2D normals;         // alpha: weight above level 0
-layout(location = 1018, binding = 2) uniform sampler2D gbufferColour;   // alpha: distance
-layout(location = 1019, binding = 3) uniform sampler2D gbufferMaterial;  // alpha: roughness
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize;           // of the level being written
+layout(location = LEVEL_LOCATION) uniform float level = 0.0;        // the level read: 0 reads the pass inputs
+layout(location = FRAME_INDEX_LOCATION) uniform int frame = 0;
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D reflection;      // alpha: reflection distance
+layout(location = SECOND_SAMPLER_LOCATION, binding = 1) uniform sampler2D normals;         // alpha: weight above level 0
+layout(location = THIRD_SAMPLER_LOCATION, binding = 2) uniform sampler2D gbufferColour;   // alpha: distance
+layout(location = FOURTH_SAMPLER_LOCATION, binding = 3) uniform sampler2D gbufferMaterial;  // alpha: roughness
 
 in vec2 ndc;
 in vec2 uv;

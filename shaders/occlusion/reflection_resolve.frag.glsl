@@ -2,11 +2,11 @@
 // pyramid at the level its roughness and reflection distance call for, with a confidence.
 layout(location = 11) uniform float far = 1000.0;
 layout(location = 24) uniform float debugView = 0.0;  // 5.x: pyramid level 10 * x
-layout(location = 1000) uniform vec2 pixelsize;
-layout(location = 1016, binding = 0) uniform sampler2D pyramid;         // alpha: reflection distance
-layout(location = 1017, binding = 1) uniform sampler2D pyramidNormals;  // alpha: weight
-layout(location = 1018, binding = 2) uniform sampler2D gbufferColour;   // alpha: distance
-layout(location = 1019, binding = 3) uniform sampler2D gbufferMaterial;  // alpha: roughness
+layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize;
+layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2D pyramid;         // alpha: reflection distance
+layout(location = SECOND_SAMPLER_LOCATION, binding = 1) uniform sampler2D pyramidNormals;  // alpha: weight
+layout(location = THIRD_SAMPLER_LOCATION, binding = 2) uniform sampler2D gbufferColour;   // alpha: distance
+layout(location = FOURTH_SAMPLER_LOCATION, binding = 3) uniform sampler2D gbufferMaterial;  // alpha: roughness
 
 in vec2 uv;
 layout(location = 0) out vec4 resolved;  // alpha: confidence

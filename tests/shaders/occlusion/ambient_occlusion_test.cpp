@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "shaders/program_ids.h"
+#include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 #include "tests/shaders/occlusion/filter_fixture.h"
 
@@ -118,12 +119,13 @@ class AmbientOcclusionTest : public testing::Test {
   Image run(const Gbuffer& g, const Settings& s) {
     GLuint textures[2] = {uploadImage(g.colour), uploadImage(g.normal)};
     useBuiltIn(programOcclusion);
-    gl.glUniform3f(1, static_cast<float>(s.camera.x), static_cast<float>(s.camera.y),
+    gl.glUniform3f(cameraPositionLocation, static_cast<float>(s.camera.x), static_cast<float>(s.camera.y),
                    static_cast<float>(s.camera.z));
-    gl.glUniform3f(2, static_cast<float>(s.forward.x), static_cast<float>(s.forward.y),
+    gl.glUniform3f(cameraForwardLocation, static_cast<float>(s.forward.x), static_cast<float>(s.forward.y),
                    static_cast<float>(s.forward.z));
-    gl.glUniform3f(3, static_cast<float>(s.up.x), static_cast<float>(s.up.y), static_cast<float>(s.up.z));
-    gl.glUniform1f(4, static_cast<float>(s.fov));
+    gl.glUniform3f(cameraUpLocation, static_cast<float>(s.up.x), static_cast<float>(s.up.y),
+                   static_cast<float>(s.up.z));
+    gl.glUniform1f(rayFieldOfViewLocation, static_cast<float>(s.fov));
     gl.glUniform1f(11, static_cast<float>(s.radius));
     gl.glUniform1f(12, s.radiusInPixels ? 1.0f : 0.0f);
     gl.glUniform1f(14, static_cast<float>(s.steps));
@@ -131,7 +133,7 @@ class AmbientOcclusionTest : public testing::Test {
     gl.glUniform1f(17, static_cast<float>(s.directions));
     gl.glUniform1f(18, static_cast<float>(s.orthoBlend));
     gl.glUniform1f(19, static_cast<float>(s.orthoScale));
-    gl.glUniform2f(1000, 1.0f / width, 1.0f / height);
+    gl.glUniform2f(pixelSizeLocation, 1.0f / width, 1.0f / height);
     Image out = runFullScreen(programOcclusion, {textures[0], textures[1]}, width, height)[0];
     glDeleteTextures(2, textures);
     return out;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "shaders/program_ids.h"
+#include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 #include "tests/shaders/occlusion/filter_fixture.h"
 

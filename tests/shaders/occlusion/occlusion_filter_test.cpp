@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "shaders/program_ids.h"
+#include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 #include "tests/shaders/occlusion/filter_fixture.h"
 
@@ -68,7 +69,7 @@ TEST_F(OcclusionFilterTest, MatchesTheHostFilterAcrossEdgesAndSky) {
   Inputs in = cornerWithSky();
   GLuint textures[3] = {uploadImage(in.occlusion), uploadImage(in.colour), uploadImage(in.normal)};
   useBuiltIn(programOcclusionFilter);
-  gl.glUniform2f(1000, 1.0f / width, 1.0f / height);
+  gl.glUniform2f(pixelSizeLocation, 1.0f / width, 1.0f / height);
   Image out =
       runFullScreen(programOcclusionFilter, {textures[0], textures[1], textures[2]}, width, height)[0];
   for (int y = 0; y < height; ++y) {
@@ -97,7 +98,7 @@ TEST_F(OcclusionFilterTest, AnEvenSurfaceAveragesItsNeighbourhood) {
     for (int x = 0; x < width; ++x) in.occlusion.at(x, y) = {(x + y) % 2 == 0 ? 1.0f : 0.0f, 0, 0, 1};
   GLuint textures[3] = {uploadImage(in.occlusion), uploadImage(in.colour), uploadImage(in.normal)};
   useBuiltIn(programOcclusionFilter);
-  gl.glUniform2f(1000, 1.0f / width, 1.0f / height);
+  gl.glUniform2f(pixelSizeLocation, 1.0f / width, 1.0f / height);
   Image out =
       runFullScreen(programOcclusionFilter, {textures[0], textures[1], textures[2]}, width, height)[0];
   // A 4 x 4 window over a checkerboard holds eight of each.

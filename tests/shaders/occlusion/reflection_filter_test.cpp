@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "shaders/program_ids.h"
+#include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 #include "tests/shaders/occlusion/filter_fixture.h"
 
@@ -138,15 +139,15 @@ TEST_P(ReflectionFilterTest, BothOutputsMatchTheHostReference) {
   GLuint textures[4] = {uploadImage(in.reflection), uploadImage(in.normals), uploadImage(in.colour),
                         uploadImage(in.material)};
   useBuiltIn(programReflectionFilter);
-  gl.glUniform3f(1, 0.5f, 1.5f, 4.0f);
-  gl.glUniform3f(2, 0.0f, -0.2f, -0.98f);
-  gl.glUniform3f(3, 0.0f, 1.0f, 0.0f);
-  gl.glUniform1f(4, 50.0f);
+  gl.glUniform3f(cameraPositionLocation, 0.5f, 1.5f, 4.0f);
+  gl.glUniform3f(cameraForwardLocation, 0.0f, -0.2f, -0.98f);
+  gl.glUniform3f(cameraUpLocation, 0.0f, 1.0f, 0.0f);
+  gl.glUniform1f(rayFieldOfViewLocation, 50.0f);
   gl.glUniform1f(10, 1.0f);
   gl.glUniform1f(39, 1.0f);
-  gl.glUniform1i(1013, camera.frame);
-  gl.glUniform1f(1001, level);
-  gl.glUniform2f(1000, 1.0f / width, 1.0f / height);
+  gl.glUniform1i(frameIndexLocation, camera.frame);
+  gl.glUniform1f(levelLocation, level);
+  gl.glUniform2f(pixelSizeLocation, 1.0f / width, 1.0f / height);
   std::vector<Image> out = runFullScreen(
       programReflectionFilter, {textures[0], textures[1], textures[2], textures[3]}, width, height, 2);
   int partial = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "shaders/program_ids.h"
+#include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 #include "tests/shaders/occlusion/filter_fixture.h"
 
@@ -69,7 +70,7 @@ class ReflectionResolveTest : public testing::Test {
     useBuiltIn(programReflectionResolve);
     gl.glUniform1f(11, far);
     gl.glUniform1f(24, debugView);
-    gl.glUniform2f(1000, 1.0f / width, 1.0f / height);
+    gl.glUniform2f(pixelSizeLocation, 1.0f / width, 1.0f / height);
     Image out = runFullScreen(programReflectionResolve,
                               {p.colour, p.normals, p.gbufferColour, p.gbufferMaterial}, width, height)[0];
     GLuint textures[4] = {p.colour, p.normals, p.gbufferColour, p.gbufferMaterial};
