@@ -8,27 +8,18 @@
 
 #include <cmath>
 
-#include "engine/engine.h"
 #include "gpu/image_texture.h"
 #include "gpu/program_table.h"
 #include "shaders/program_ids.h"
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
 #include "tests/gpu/gl_inspect/gl_state.h"
+#include "tests/passes/pass_test_programs.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
 
 constexpr int windowSize = 64;
-
-const char* const fullScreenText = R"(#version 430
-out vec2 uv;
-void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  uv = p * 0.5 + 0.5;
-  gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
 
 // In the place of 29: output 0 = (level, level width, level height, red of unit 0), output 1 =
 // (red of unit 2, 0, 0, 29). At level 0 unit 0 is input 0; above, the level below.
@@ -71,59 +62,18 @@ void main() {
 }
 )";
 
-const char* const bareText = R"(#version 430
-layout(location = 0) out vec4 colour;
-void main() { colour = vec4(0.0); }
-)";
-
-ShaderStage testStages[2 * programCount];
-int testStageCounts[programCount];
-
-void buildTestPrograms() {
-  for (int i = 0; i < programCount; ++i) {
-    const char* const* fragment = i == programReflectionFilter    ? &levelProbeText
-                                  : i == programReflectionResolve ? &resolveProbeText
-                                                                  : &bareText;
-    testStages[2 * i] = {GL_VERTEX_SHADER, &fullScreenText};
-    testStages[2 * i + 1] = {GL_FRAGMENT_SHADER, fragment};
-    testStageCounts[i] = 2;
-  }
-  programTable.stageTable = testStages;
-  programTable.stageTotal = 2 * programCount;
-  programTable.stageCounts = testStageCounts;
-  programTable.programTotal = programCount;
-  ASSERT_EQ(buildPrograms(nullptr), 2 * programCount);
-}
-
-// A texture of one colour, 8 x 8, linear.
-GLuint solidTexture(float red) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  float texels[8 * 8 * 4];
-  for (int i = 0; i < 64; ++i)
-    texels[4 * i] = red, texels[4 * i + 1] = 0, texels[4 * i + 2] = 0, texels[4 * i + 3] = 1;
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 8, 8, 0, GL_RGBA, GL_FLOAT, texels);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return texture;
-}
-
 class GlossyPyramidPassTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     createTestGlContext(windowSize, windowSize);
-    buildTestPrograms();
+    buildPassTestPrograms(
+        {{programReflectionFilter, levelProbeText}, {programReflectionResolve, resolveProbeText}});
     createImageTextures();
-    // Room for every bank slot the binding rows of 28 and 29 read.
-    ParameterDesc desc;
-    desc.componentCount = 16;
-    for (int i = 0; i < 16; ++i) desc.defaults.push(0.0f);
-    while (engine().parameters.current.count < 400) engine().parameters.addParameter(desc);
-    inputs[0] = solidTexture(0.25f);
-    inputs[1] = solidTexture(0.125f);
-    inputs[2] = solidTexture(0.5f);
-    inputs[3] = solidTexture(0.75f);
+    ensureBankSlots(400);  // every slot the binding rows of 28 and 29 read
+    inputs[0] = solidTexture(0.25f, 0, 0, 1);
+    inputs[1] = solidTexture(0.125f, 0, 0, 1);
+    inputs[2] = solidTexture(0.5f, 0, 0, 1);
+    inputs[3] = solidTexture(0.75f, 0, 0, 1);
   }
 
   void SetUp() override { startAtWindow(windowSize); }

@@ -3,7 +3,7 @@
 
 #include "engine/engine.h"
 #include "gpu/program_table.h"
-#include "gpu/uniform_binding.h"
+#include "gpu/uniform_reflection.h"
 
 void buildBuiltInPrograms(std::initializer_list<int> programs) {
   DynArray<DynArray<int>*>& lists = engine().uniformLocations;
@@ -13,6 +13,6 @@ void buildBuiltInPrograms(std::initializer_list<int> programs) {
     int cursor = 0;
     for (int i = 0; i < program; ++i) cursor += programTable.stageCounts[i];
     buildProgram(program, cursor);
-    reflectUniforms(program);
+    reflectUniforms(program, programHandle(program));
   }
 }
