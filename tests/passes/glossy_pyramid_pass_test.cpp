@@ -23,13 +23,7 @@ constexpr int windowSize = 64;
 
 // In the place of 29: output 0 = (level, level width, level height, red of unit 0), output 1 =
 // (red of unit 2, 0, 0, 29). At level 0 unit 0 is input 0; above, the level below.
-// Both probes declare the locations the binding rows of their places upload to.
 const char* const levelProbeText = R"(#version 430
-layout(location = 1) uniform vec3 camera[3];
-layout(location = 4) uniform float fov;
-layout(location = 10) uniform float tolerance;
-layout(location = 39) uniform float jitter;
-layout(location = 999) uniform vec4 tuning;
 layout(location = 1000) uniform vec2 pixelsize = vec2(-1.0);
 layout(location = 1001) uniform float level = -1.0;
 layout(location = 1016, binding = 0) uniform sampler2D unit0;
@@ -46,9 +40,6 @@ void main() {
 // In the place of 28: (x of pyramid level `last`, y of pyramid level 3, red of pyramid texture 1
 // at level 0, red of unit 3).
 const char* const resolveProbeText = R"(#version 430
-layout(location = 11) uniform float far;
-layout(location = 24) uniform float debugView;
-layout(location = 999) uniform vec4 tuning;
 layout(location = 1000) uniform vec2 pixelsize = vec2(-1.0);
 layout(location = 1016, binding = 0) uniform sampler2D unit0;
 layout(location = 1017, binding = 1) uniform sampler2D unit1;
