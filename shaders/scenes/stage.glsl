@@ -1,0 +1,63 @@
+// stage.glsl — what the empty stage and the material show-room share: their uniforms, the ring
+// of ten sphere lights, the two tube lights, the sun light, the sky and the scene hooks that
+// are alike in both.
+layout(location = 200) uniform float unused200 = 0.3;
+layout(location = 201) uniform vec3 gridColour = vec3(0.2);  // grid pieces and material samples
+layout(location = 202) uniform vec3 ringLightColour = vec3(300.0);
+layout(location = 203) uniform float rainbowLights = 0.0;  // above 0.5 the ring takes a rainbow
+layout(location = 204) uniform vec4 sampleParams = vec4(0.5);
+layout(location = 205) uniform vec3 floorColour = vec3(0.1);
+layout(location = 206) uniform float floorMetallic = 0.0;
+layout(location = 207) uniform float floorRoughness = 0.6;
+layout(location = 208) uniform float floorBump = 0.1;
+layout(location = 209) uniform float tubeLength = 12.0;
+layout(location = 210) uniform float tubeRadius = 0.5;
+
+const vec3 warmTube = vec3(1000.0, 300.0, 50.0);
+const vec3 coolTube = vec3(50.0, 300.0, 1000.0);
+
+// The ring's rainbow at angle a, before squaring and scaling.
+vec3 rainbowAt(float a) { return (vec3(sin(a), sin(a + TAU / 3.0), sin(a + 2.0 * TAU / 3.0)) + 1.0) * 0.5; }
+
+// The ring lights at (10 sin a, 5, 10 cos a) and the tubes along z at x = +-18, height 12,
+// the tubes' colours times tubeScale; with the sun, also a sun-coloured sphere light kept 10
+// units from the point towards the sun. One loop, so the light is compiled once.
+vec3 stageLights(vec3 p, vec3 n, vec3 v, vec3 D, vec3 S, float r, float F0, float tubeScale, bool withSun) {
+  vec3 light = vec3(0.0);
+  for (int i = 0; i < (withSun ? 13 : 12) + keepLoop(); ++i) {
+    float a = float(i) / 10.0 * TAU;
+    vec3 at = vec3(10.0 * sin(a), 5.0, 10.0 * cos(a));
+    vec3 glow = rainbowAt(a) + 0.01;
+    vec3 colour = rainbowLights < 0.5 ? ringLightColour : glow * glow * 2500.0;
+    float radius = 0.5;
+    float tube = 0.0;
+    float intensity = 1.0;
+    if (i >= 10 && i < 12) {
+      at = vec3(i == 10 ? 18.0 : -18.0, 12.0, 0.0);
+      colour = (i == 10 ? warmTube : coolTube) * tubeScale;
+      radius = tubeRadius;
+      tube = tubeLength;
+    } else if (i == 12) {
+      at = p + 10.0 * sunDirection();
+      colour = sunColour;
+      intensity = sunIntensity;
+    }
+    light += areaLight(p, n, v, D, S, r, F0, at, vec3(0.0, 0.0, 1.0), radius, tube, colour, intensity);
+  }
+  return light;
+}
+
+// The hooks both scenes fill alike: the shared materials, a floor, no analytic object, and the
+// cloudy sky or the nebula.
+Material sceneMaterial(MaterialInput m) { return libraryMaterial(m); }
+
+bool sceneHasFloor() { return true; }
+
+float analyticHit(vec3 origin, vec3 direction, out vec3 normal) {
+  normal = vec3(0.0, 1.0, 0.0);
+  return FAR;
+}
+
+MaterialInput analyticInput(vec3 p) { return defaultInput(); }
+
+vec3 sceneSky(vec3 direction) { return skyChoice < 0.5 ? cloudySky(direction) : nebula(direction); }
