@@ -10,6 +10,7 @@
 #include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 #include "tests/shaders/gl_harness.h"
+#include "tests/support/gl_test_context.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Turns, TextOverlay,
 // it covers, the picture elsewhere; a quarter turn (clockwise) brings the covered half below.
 TEST_P(TextOverlay, TheLayerCoversTheScreenWhereItsTextIs) {
   const OverlayCase& k = GetParam();
+  createTestGlContext();
   const int layers = 2, side = 8;
   std::vector<float> texels(static_cast<size_t>(side) * side * layers * 4, 0.0f);
   for (int y = 0; y < side; ++y)
