@@ -30,6 +30,7 @@ ShaderStage testStages[2 * programCount];
 int testStageCounts[programCount];
 std::vector<std::string> fragmentTexts(programCount);
 std::vector<const char*> fragmentPointers(programCount);
+std::vector<const char*> vertexPointers(programCount);
 
 // The uniform locations the text declares itself.
 std::set<int> declaredLocations(const std::string& text) {
@@ -79,13 +80,16 @@ void main() {
 }
 )";
 
-void buildPassTestPrograms(const std::vector<std::pair<int, const char*>>& fragments) {
+void buildPassTestPrograms(const std::vector<std::pair<int, const char*>>& fragments,
+                           const std::vector<std::pair<int, const char*>>& vertices) {
   std::vector<const char*> chosen(programCount, zeroText);
   for (const auto& [index, text] : fragments) chosen[static_cast<size_t>(index)] = text;
+  for (const char*& text : vertexPointers) text = testFullScreenText;
+  for (const auto& [index, text] : vertices) vertexPointers[static_cast<size_t>(index)] = text;
   for (int i = 0; i < programCount; ++i) {
     fragmentTexts[static_cast<size_t>(i)] = withBoundUniforms(i, chosen[static_cast<size_t>(i)]);
     fragmentPointers[static_cast<size_t>(i)] = fragmentTexts[static_cast<size_t>(i)].c_str();
-    testStages[2 * i] = {GL_VERTEX_SHADER, &testFullScreenText};
+    testStages[2 * i] = {GL_VERTEX_SHADER, &vertexPointers[static_cast<size_t>(i)]};
     testStages[2 * i + 1] = {GL_FRAGMENT_SHADER, &fragmentPointers[static_cast<size_t>(i)]};
     testStageCounts[i] = 2;
   }

@@ -15,7 +15,9 @@ extern const char* const testFullScreenText;
 // uploads for its index and does not declare itself, read by boundUniforms(), which each text
 // must call (as in "if (boundUniforms() < -1e30) ..."). Samplers need explicit locations away
 // from the ones the engine sets, or the linker may put one at location 0.
-void buildPassTestPrograms(const std::vector<std::pair<int, const char*>>& fragments);
+// The listed vertices replace the full-screen vertex stage of their programs.
+void buildPassTestPrograms(const std::vector<std::pair<int, const char*>>& fragments,
+                           const std::vector<std::pair<int, const char*>>& vertices = {});
 
 // Grows the bank to at least n floats (zeros), so that every slot the passes read exists.
 void ensureBankSlots(int n);
