@@ -47,6 +47,7 @@ GLuint makeBuffer(GLenum target, GLsizeiptr bytes, const void* data, GLenum usag
 }  // namespace
 
 void ComputeMeshScene::setup() {
+  SceneNode::setup();
   cellVertex = makeBuffer(GL_SHADER_STORAGE_BUFFER, cellVertexBytes, nullptr, GL_STATIC_DRAW);
   edgeTable = makeBuffer(GL_SHADER_STORAGE_BUFFER, edgeTableBytes, nullptr, GL_STATIC_DRAW);
   gridValues = makeBuffer(GL_SHADER_STORAGE_BUFFER, gridValueBytes, nullptr, GL_STATIC_DRAW);

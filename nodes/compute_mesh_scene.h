@@ -4,11 +4,11 @@
 
 #include <GL/gl.h>
 
-#include "engine/node.h"
+#include "nodes/scene_node.h"
 
-class ComputeMeshScene : public Node {
+class ComputeMeshScene : public SceneNode {
  public:
-  void setup() override;  // creates the buffers and the vertex array
+  void setup() override;  // the scene pipeline, then the buffers and the vertex array
   // Extracts the mesh from the distance field on the GPU in four dispatches, then draws it
   // opaque and the sampling grid's lines added on top. The arguments are not used: everything
   // that animates reaches the programs through their parameter bindings.

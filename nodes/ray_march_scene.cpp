@@ -16,6 +16,7 @@ constexpr GLenum textLayerSecondUnit = GL_TEXTURE30;
 }  // namespace
 
 void RayMarchScene::setup() {
+  SceneNode::setup();
   int32_t index = findLinkIndex(linkProgram, 0);
   if (index != -1) program = clip.links[static_cast<uint32_t>(index)].value;
 }

@@ -6,6 +6,8 @@
 #include "nodes/compute_mesh_scene.h"
 #include "nodes/end_node.h"
 #include "nodes/ray_march_scene.h"
+#include "shell/show_globals.h"
+#include "tests/support/gl_test_context.h"
 
 TEST(NodeFactories, TypeIdsAreTheRegistrationOrder) {
   Node* nodes[builtinNodeFactoryCount];
@@ -35,6 +37,10 @@ TEST(NodeFactories, TheStartUpTableCarriesTheKindsTheDecoderAndTheStreams) {
 }
 
 TEST(RayMarchScene, SetupTakesTheProgramFromTheFirstProgramLink) {
+  // The first setup builds the shared scene pipeline, which needs a context; small targets do.
+  createTestGlContext();
+  renderWidth = 32;
+  renderHeight = 18;
   struct Case {
     std::vector<std::pair<int, int>> links;
     int32_t program;
@@ -51,4 +57,6 @@ TEST(RayMarchScene, SetupTakesTheProgramFromTheFirstProgramLink) {
     node.setup();
     EXPECT_EQ(node.program, c.program);
   }
+  renderWidth = 1280;
+  renderHeight = 720;
 }

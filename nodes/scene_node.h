@@ -1,0 +1,17 @@
+// scene_node.h — SceneNode: a node that puts a rendered picture on the screen through the
+// shared scene pipeline; its kinds say only how the scene itself is drawn.
+#pragma once
+
+#include "engine/node.h"
+
+class SceneNode : public Node {
+ public:
+  // Builds the shared scene pipeline the first time any scene node is set up.
+  void setup() override;
+  // Gives the particle pass this node's simulation program (link kind 4, -1 without one) and
+  // starts its state afresh.
+  void activate() override;
+  // Camera, scene buffer, the kind's renderScene, the image overlay array, the per-frame
+  // uniforms of the pipeline, then positions 1 to 11 into the framebuffer bound before.
+  void drawFrame(float localTime, float showTime) override;
+};

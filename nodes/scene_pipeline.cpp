@@ -1,0 +1,109 @@
+// scene_pipeline.cpp — the passes of the scene pipeline and their wiring, as tables.
+#include "nodes/scene_pipeline.h"
+
+#include "engine/engine.h"
+#include "passes/blur_pyramid_pass.h"
+#include "passes/feedback_pass.h"
+#include "passes/particle_pass.h"
+#include "passes/program_pass.h"
+#include "passes/temporal_aa_pass.h"
+#include "shaders/program_ids.h"
+#include "shell/show_globals.h"
+
+ParticlePass* sceneParticlePass = nullptr;
+
+namespace {
+
+enum class PassKind { particles, temporalAA, program, blurPyramid, feedback };
+
+// One position after the scene buffer. Zero fields take the kind's own construction.
+struct ScenePassRow {
+  PassKind kind = PassKind::program;
+  int32_t program = 0;
+  float scale = 1;
+  int colourCount = 0;
+  bool mipmapped = false;
+};
+
+// Positions 1 to 11, in order. Each new pass first receives every output of the one before.
+// clang-format off
+constexpr ScenePassRow scenePassRows[] = {
+    {.kind = PassKind::particles, .colourCount = 2, .mipmapped = true},                           //  1 particles
+    {.kind = PassKind::temporalAA},                                                               //  2 anti-aliasing
+    {.program = programMotionBlur,          .scale = 1, .colourCount = 1},                        //  3 camera motion blur
+    {.program = programDepthOfField1,       .scale = 1, .colourCount = 2},                        //  4 depth of field
+    {.program = programDepthOfField2,       .scale = 1, .colourCount = 1},                        //  5 its second pass
+    {.program = programChromaticAberration, .scale = 1, .colourCount = 1, .mipmapped = true},     //  6 aberration
+    {.program = programRadialBlur,          .scale = 1, .colourCount = 1, .mipmapped = true},     //  7 radial lens blur
+    {.kind = PassKind::blurPyramid},                                                              //  8 bloom pyramid
+    {.kind = PassKind::feedback, .program = programEyeAdaptation, .colourCount = 1},              //  9 eye adaptation
+    {.program = programStreakGlare2,        .scale = 4, .colourCount = 1},                        // 10 streak glare
+    {.program = programToneMap,             .scale = 1, .colourCount = 0},                        // 11 to the screen
+};
+// clang-format on
+
+// The rewiring after the passes exist, in order: clear a position's inputs, or connect
+// output `output` of position `from` as the next input of position `to`.
+struct Rewire {
+  bool clear = false;
+  int32_t from = 0, to = 0;
+  int output = 0;
+};
+
+constexpr Rewire clearInputs(int32_t position) { return {.clear = true, .to = position}; }
+constexpr Rewire connect(int32_t from, int32_t to, int output) {
+  return {.from = from, .to = to, .output = output};
+}
+
+// clang-format off
+constexpr Rewire sceneRewiring[] = {
+    clearInputs(2),
+    connect(0, 2, 0),   // anti-aliasing reads the scene colour only
+    clearInputs(9),
+    connect(7, 9, 0),   // eye adaptation: the lens-blurred picture
+    connect(8, 9, 0),   // and the bloom pyramid
+    connect(5, 6, 0),   // aberration reads the picture on units 0 and 1
+    connect(1, 5, 0),   // particles join the second depth-of-field pass as its bloom
+    connect(7, 10, 0),  // glare: the picture
+    connect(8, 10, 0),  // and the bloom pyramid, after the adaptation state it inherits
+    connect(7, 11, 0),  // tone mapping: glare (inherited), picture,
+    connect(9, 11, 0),  // adaptation state,
+    connect(8, 11, 0),  // bloom pyramid
+    connect(0, 11, 0),  // and the scene picture before post-processing
+};
+// clang-format on
+
+Pass* createScenePass(const ScenePassRow& row, int width, int height) {
+  switch (row.kind) {
+    case PassKind::particles:
+      return sceneParticlePass;
+    case PassKind::temporalAA:
+      return new TemporalAAPass(width, height);
+    case PassKind::blurPyramid:
+      return new BlurPyramidPass(width, height, false);
+    case PassKind::feedback:
+      return new FeedbackPass(width, height, row.program, row.colourCount, row.mipmapped, false);
+    case PassKind::program:
+      break;
+  }
+  return new ProgramPass(width, height, row.program, row.scale, row.colourCount, row.mipmapped, false, false);
+}
+
+}  // namespace
+
+void buildScenePipeline() {
+  Engine& e = engine();
+  if (e.scenePipeline) return;
+  int width = renderWidth, height = renderHeight;
+  sceneParticlePass =
+      new ParticlePass(width, height, scenePassRows[0].colourCount, scenePassRows[0].mipmapped, false);
+  e.scenePipeline = new PassPipeline(width, height, 2, true);
+  for (const ScenePassRow& row : scenePassRows) e.scenePipeline->addPass(createScenePass(row, width, height));
+  for (const Rewire& step : sceneRewiring) {
+    if (step.clear) {
+      e.scenePipeline->clearPassInputs(step.to);
+    } else {
+      e.scenePipeline->connect(step.from, step.to, step.output);
+    }
+  }
+}
