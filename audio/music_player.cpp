@@ -1,8 +1,10 @@
 // music_player.cpp — the music player: decoded music, its playback thread and the device clock.
 #include "audio/music_player.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "audio/music_decoder.h"
 #include "core/memory.h"
@@ -25,7 +27,20 @@ const uint32_t stopWaitMilliseconds = 10000;
 // the bytes actually read.
 uint8_t* readMusicFile(int* length) {
   std::FILE* file = std::fopen(musicFileName, "rb");
-  if (!file) return nullptr;
+  if (!file) {
+    // Without its music the show has no clock: say why it does not move, and where it looked.
+    const char* reason = std::strerror(errno);
+    char directory[4096];
+    if (!platformWorkingDirectory(directory, sizeof directory))
+      std::snprintf(directory, sizeof directory, ".");
+    char line[4096 + 256];
+    std::snprintf(line, sizeof line,
+                  "show: no music: %s/%s cannot be read (%s); the music is the show's clock, so the show "
+                  "stays at its first moment\n",
+                  directory, musicFileName, reason);
+    platformWriteError(line);
+    return nullptr;
+  }
   long size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
   // The decoder takes an int length.

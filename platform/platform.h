@@ -18,6 +18,8 @@ void platformHeapFree(void* block);                    // null: nothing
 [[noreturn]] void platformExitProcess(int exitCode);  // ends every thread at once
 void platformSleep(uint32_t milliseconds);
 void platformWriteError(const char* text);  // to standard error, unbuffered
+// The absolute path of the working directory, zero-terminated; false when it does not fit.
+bool platformWorkingDirectory(char* path, size_t bytes);
 
 // ---- Threads ------------------------------------------------------------------------
 
@@ -170,8 +172,10 @@ void platformDestroyAudioQueue(PlatformAudioQueue* queue);
 bool platformWaitAudioMessage(PlatformAudioQueue* queue, uint32_t timeoutMilliseconds);
 bool platformPeekAudioMessage(PlatformAudioQueue* queue, PlatformAudioMessage* message);  // removes one
 
-// Playing (not paused) once open, at position 0. Null where no output device exists or the
-// channel count cannot be served.
+// Playing (not paused) once open, at position 0. Where no sound device opens, a silent device
+// stands in: it consumes the buffers at real time by the monotonic clock, exactly as a device
+// would play them, and one line on standard error says so. Null only for a channel count
+// outside 1-255 or when not even that can be made.
 PlatformAudioDevice* platformOpenAudioDevice(int channels, PlatformAudioQueue* queue);
 // False when the device already holds its limit of 32 unplayed buffers.
 bool platformWriteAudio(PlatformAudioDevice* device, const PlatformAudioBuffer* buffer);

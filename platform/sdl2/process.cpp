@@ -65,6 +65,10 @@ void platformExitProcess(int exitCode) {
 
 void platformSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
 
+bool platformWorkingDirectory(char* path, size_t bytes) {
+  return bytes > 0 && getcwd(path, bytes) != nullptr;
+}
+
 void platformWriteError(const char* text) {
   size_t length = std::strlen(text);
   while (length > 0) {

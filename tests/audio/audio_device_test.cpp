@@ -1,7 +1,9 @@
-// audio_device_test.cpp — the SDL2 audio device and the music player on SDL's dummy driver, in real time.
+// audio_device_test.cpp — the SDL2 audio device, the silent device that stands in for a missing
+// one, and the music player on SDL's dummy driver, in real time.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +28,11 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The dummy driver consumes audio in real time without any hardware.
-class AudioDeviceTest : public ::testing::Test {
+// Both devices the platform opens without sound hardware: SDL's dummy driver, and the silent
+// device that stands in where no driver opens at all.
+class AudioDeviceTest : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+  void SetUp() override { setenv("SDL_AUDIODRIVER", GetParam(), 1); }
 };
 
 bool waitForMessage(PlatformAudioQueue* queue, PlatformAudioMessage* message, uint32_t kind) {
@@ -41,7 +44,7 @@ bool waitForMessage(PlatformAudioQueue* queue, PlatformAudioMessage* message, ui
   return false;
 }
 
-TEST_F(AudioDeviceTest, PlaysBuffersInOrderAndReportsEach) {
+TEST_P(AudioDeviceTest, PlaysBuffersInOrderAndReportsEach) {
   PlatformAudioQueue* queue = platformCreateAudioQueue();
   ASSERT_NE(queue, nullptr);
   PlatformAudioDevice* device = platformOpenAudioDevice(2, queue);
@@ -71,7 +74,7 @@ TEST_F(AudioDeviceTest, PlaysBuffersInOrderAndReportsEach) {
   platformDestroyAudioQueue(queue);
 }
 
-TEST_F(AudioDeviceTest, PauseHoldsThePositionAndResetReturnsBuffers) {
+TEST_P(AudioDeviceTest, PauseHoldsThePositionAndResetReturnsBuffers) {
   PlatformAudioQueue* queue = platformCreateAudioQueue();
   PlatformAudioDevice* device = platformOpenAudioDevice(1, queue);
   ASSERT_NE(device, nullptr);
@@ -97,18 +100,91 @@ TEST_F(AudioDeviceTest, PauseHoldsThePositionAndResetReturnsBuffers) {
   platformDestroyAudioQueue(queue);
 }
 
-TEST_F(AudioDeviceTest, ThereIsNoDeviceWithoutADriver) {
+// The position against what the device itself consumed, as its done messages tell. A buffer
+// is done once the device has taken it, and a device takes at most one 1024-frame period
+// ahead of what it plays; so what it has played lies within a period below the frames
+// reported done (or within the buffer it is in). The position is never ahead of that, and at
+// most one period behind it. Buffers of one period keep the bounds tight; nothing here
+// depends on how busy the machine is, because the dummy driver, slowed down, also consumes
+// less.
+TEST_P(AudioDeviceTest, ThePositionFollowsTheFramesTheDeviceConsumed) {
+  constexpr uint32_t period = 1024;
+  constexpr int ring = 32;  // the device's limit of unplayed buffers
+  PlatformAudioQueue* queue = platformCreateAudioQueue();
+  PlatformAudioDevice* device = platformOpenAudioDevice(1, queue);
+  ASSERT_NE(device, nullptr);
+  std::vector<int16_t> samples(period, 0);
+  PlatformAudioBuffer buffers[ring];
+  for (PlatformAudioBuffer& buffer : buffers) {
+    buffer = {samples.data(), period * 2};
+    ASSERT_TRUE(platformWriteAudio(device, &buffer));
+  }
+  uint64_t done = 0;  // frames of the buffers reported done
+  auto drain = [&] {
+    PlatformAudioMessage message = {};
+    while (platformPeekAudioMessage(queue, &message)) {
+      if (message.kind != platformAudioDone) continue;
+      done += period;
+      EXPECT_TRUE(platformWriteAudio(device, message.buffer));  // keep the device fed
+    }
+  };
+  uint32_t last = 0;
+  Clock::time_point start = Clock::now();
+  while (secondsSince(start) < 2.0) {
+    drain();
+    const uint64_t doneBefore = done;
+    const uint32_t position = platformAudioPosition(device);
+    drain();
+    EXPECT_GE(position, last) << "never backwards";
+    EXPECT_LE(position, done + period) << "ahead of the frames the device consumed";
+    EXPECT_GE(position + 2 * period, doneBefore) << "more than a period behind the frames it consumed";
+    last = position;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  EXPECT_GT(done, 0u);
+  platformCloseAudioDevice(device);
+  platformDestroyAudioQueue(queue);
+}
+
+INSTANTIATE_TEST_SUITE_P(DummyAndSilent, AudioDeviceTest, testing::Values("dummy", "no-such-driver"));
+
+// The silent device runs on the monotonic clock, so its position sits between the frames of
+// the time measured around the write (when it started) and around the reading: an exact band,
+// however busy the machine.
+TEST(SilentAudioDevice, ConsumesAtRealTimeByTheMonotonicClock) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   PlatformAudioQueue* queue = platformCreateAudioQueue();
-  EXPECT_EQ(platformOpenAudioDevice(2, queue), nullptr);
+  testing::internal::CaptureStderr();
+  PlatformAudioDevice* device = platformOpenAudioDevice(2, queue);
+  const std::string notice = testing::internal::GetCapturedStderr();
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(notice.rfind("show: no audio device (", 0), 0u) << notice;
+  EXPECT_NE(notice.find("); playing silently, timed by the clock\n"), std::string::npos) << notice;
+  EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 1) << notice;
+
+  std::vector<int16_t> samples(2 * 44100 * 4, 0);  // 4 s in one buffer: it never runs dry here
+  PlatformAudioBuffer buffer = {samples.data(), static_cast<uint32_t>(samples.size() * 2)};
+  const Clock::time_point beforeWrite = Clock::now();
+  ASSERT_TRUE(platformWriteAudio(device, &buffer));
+  const Clock::time_point afterWrite = Clock::now();
+  auto frames = [](Clock::duration d) { return std::chrono::duration<double>(d).count() * 44100.0; };
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Clock::time_point beforeRead = Clock::now();
+    const double position = platformAudioPosition(device);
+    const Clock::time_point afterRead = Clock::now();
+    EXPECT_GE(position, frames(beforeRead - afterWrite) - 1.0);
+    EXPECT_LE(position, frames(afterRead - beforeWrite) + 1.0);
+  }
+  platformCloseAudioDevice(device);
   platformDestroyAudioQueue(queue);
 }
 
 // The player in a working directory of its own, as the play script runs it.
-class PlayerOnDummyDriverTest : public AudioDeviceTest {
+class PlayerOnDummyDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AudioDeviceTest::SetUp();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     previous = std::filesystem::current_path();
     // One directory per process: the normal and the sanitizer build may run at once.
     directory = std::filesystem::temp_directory_path() / ("show_player_" + std::to_string(getpid()));
@@ -150,13 +226,53 @@ TEST_F(PlayerOnDummyDriverTest, ShowTimeAdvancesAt138BeatsPerMinute) {
   double rate = fittedSlope(seconds, beats);
   RecordProperty("beatsPerSecond", std::to_string(rate));
   std::printf("show time advanced at %.4f beats per second of wall time\n", rate);
-  EXPECT_NEAR(rate, 138.0 / 60.0, 0.02 * 138.0 / 60.0);
+  // The device is the clock, and SDL's dummy driver plays slower than real time on a busy
+  // machine, so wall time bounds it loosely: never faster than 138 beats per minute, and not
+  // stuck. How show time follows the frames the device consumed is checked exactly above.
+  EXPECT_LE(rate, 1.02 * 138.0 / 60.0);
+  EXPECT_GE(rate, 0.25 * 138.0 / 60.0);
+  EXPECT_LE(last, secondsSince(start) * 138.0 / 60.0 + 0.1) << "ahead of the wall clock";
   EXPECT_TRUE(stopMusic());
   EXPECT_EQ(musicPosition(), 0u);
 }
 
-TEST_F(PlayerOnDummyDriverTest, ShowTimeStaysAtZeroWithoutMusic) {
+// Without a sound device the show plays on the silent device, which keeps real time exactly:
+// the 32 queued chunks (1.5 s) outlast the second measured, so it never runs dry.
+TEST_F(PlayerOnDummyDriverTest, WithoutASoundDeviceTheShowPlaysSilentlyInRealTime) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  std::filesystem::copy_file(SHOW_MUSIC_FILE, "music.ogg");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(startMusic());
+  Clock::time_point start = Clock::now();
+  while (!musicPlayer.device.load() && secondsSince(start) < 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::string notice = testing::internal::GetCapturedStderr();
+  ASSERT_NE(musicPlayer.device.load(), nullptr);
+  EXPECT_NE(notice.find("playing silently, timed by the clock\n"), std::string::npos) << notice;
+  EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 1) << notice;
+
+  const Clock::time_point beforeResume = Clock::now();
+  resumeMusic();
+  const Clock::time_point afterResume = Clock::now();
+  auto beats = [](Clock::duration d) { return std::chrono::duration<double>(d).count() * 138.0 / 60.0; };
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const Clock::time_point beforeRead = Clock::now();
+  const double t = showTimeFromSamples(musicPosition());
+  const Clock::time_point afterRead = Clock::now();
+  EXPECT_GE(t, beats(beforeRead - afterResume) - 0.001);
+  EXPECT_LE(t, beats(afterRead - beforeResume) + 0.001);
+  EXPECT_TRUE(stopMusic());
+}
+
+TEST_F(PlayerOnDummyDriverTest, ShowTimeStaysAtZeroWithoutMusicAndSaysWhy) {
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(startMusic());
+  const std::string notice = testing::internal::GetCapturedStderr();
+  const std::string file = (std::filesystem::current_path() / "music.ogg").string();
+  EXPECT_EQ(notice,
+            "show: no music: " + file +
+                " cannot be read (No such file or directory); the music is the show's clock, so the show "
+                "stays at its first moment\n");
   resumeMusic();
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(showTimeFromSamples(musicPosition()), 0.0f);

@@ -88,7 +88,7 @@ TEST_F(LoadingPlayerTest, EscapeDuringTheBlackSecondEndsThePlayerBeforeTheBarWit
   EXPECT_EQ(*code, 0) << "standard error:\n" << standardError(show);
   EXPECT_FALSE(barShown)
       << "the quit is taken by the first frame's message pump, before any progress picture";
-  EXPECT_EQ(standardError(show), "");
+  EXPECT_EQ(errorsBesidesMissingMusic(show), "");
 }
 
 }  // namespace

@@ -89,3 +89,17 @@ void stopShow(ShowProcess& show) {
 
 std::string standardOutput(const ShowProcess& show) { return readFile(show.outPath); }
 std::string standardError(const ShowProcess& show) { return readFile(show.errPath); }
+
+std::string errorsBesidesMissingMusic(const ShowProcess& show) {
+  const std::string text = standardError(show);
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    if (line.rfind("show: no music: ", 0) != 0) kept += line;
+    start = end;
+  }
+  return kept;
+}

@@ -28,3 +28,6 @@ bool isRunning(ShowProcess& show);
 void stopShow(ShowProcess& show);
 std::string standardOutput(const ShowProcess& show);
 std::string standardError(const ShowProcess& show);
+// Standard error without the one line that says the show has no music (the tests run the
+// player where there is no music.ogg); every other line stays.
+std::string errorsBesidesMissingMusic(const ShowProcess& show);

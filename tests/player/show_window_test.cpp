@@ -106,7 +106,7 @@ TEST_F(ShowWindowTest, EscapeEndsThePlayerPromptlyWithExitCodeZero) {
   ASSERT_NE(window, 0u);
   sendKey(display, window, XK_Escape, true);
   expectExitWithin(promptMs, 0);
-  EXPECT_EQ(standardError(show), "");
+  EXPECT_EQ(errorsBesidesMissingMusic(show), "");
 }
 
 TEST_F(ShowWindowTest, OtherKeysAndKeyReleasesDoNothing) {
