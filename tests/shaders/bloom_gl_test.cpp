@@ -1,5 +1,6 @@
-// bloom_gl_test.cpp — the bloom chain's source level and Gaussian (program 24), and the bloom
-// composite (program 23) as a weighted sum, with its afterglow and mirror.
+// bloom_gl_test.cpp — the blurs and sums behind the glows: the bloom chain's source level and
+// Gaussian (program 24), the separable Gaussian blur's radius and direction (program 18), and
+// the bloom composite (program 23) as a weighted sum, with its afterglow and mirror.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +99,58 @@ TEST(BloomChain, OneTexelSpreadsIntoTheNormalizedGaussianOfItsLevel) {
     glDeleteTextures(1, &source);
     gl.glDeleteProgram(program);
   }
+}
+
+struct GaussianCase {
+  const char* name;
+  float direction;  // 0 horizontal, 1 vertical
+  float radiusScale, divisor;
+  int radius;  // what they make of a 36-pixel-high target: int(scale * 720 / 36 / divisor)
+};
+
+void PrintTo(const GaussianCase& c, std::ostream* os) { *os << c.name; }
+
+class GaussianBlur : public testing::TestWithParam<GaussianCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Radii, GaussianBlur,
+                         testing::Values(GaussianCase{"Horizontal", 0, 0.32f, 1, 6},
+                                         GaussianCase{"VerticalHalved", 1, 0.32f, 2, 3},
+                                         GaussianCase{"RadiusZeroIsACopy", 0, 0.04f, 1, 0}),
+                         [](const testing::TestParamInfo<GaussianCase>& info) { return info.param.name; });
+
+// One bright texel spreads into the normalized Gaussian of sigma radius / 3 over radius texels
+// either side, along the direction only, alpha 1.
+TEST_P(GaussianBlur, OneTexelSpreadsAlongTheDirectionOverTheRadius) {
+  const GaussianCase& k = GetParam();
+  const int width = 36, height = 36, centre = 18;
+  HarnessImage impulse(width, height);
+  impulse.at(centre, centre)[0] = 1;
+  GLuint program = buildBuiltInProgram(programGaussianBlur);
+  ASSERT_NE(program, 0u);
+  GLuint source = createInputTexture(impulse);
+  gl.glUseProgram(program);
+  gl.glUniform1f(3, k.direction);
+  gl.glUniform1f(700, k.radiusScale);
+  gl.glUniform1f(scaleLocation, k.divisor);
+  gl.glUniform2f(pixelSizeLocation, 1.0f / width, 1.0f / height);
+  std::vector<HarnessImage> out = drawFullScreen(program, width, height, 1, {{0, source}});
+  ASSERT_EQ(out.size(), 1u);
+  const double sigma = k.radius / 3.0;
+  double total = 1;
+  for (int i = 1; i <= k.radius; ++i) total += 2 * std::exp(-i * i / (2 * sigma * sigma));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int along = k.direction > 0.5f ? y - centre : x - centre;
+      int across = k.direction > 0.5f ? x - centre : y - centre;
+      double expected = across == 0 && std::abs(along) <= k.radius
+                            ? (along == 0 ? 1 : std::exp(-along * along / (2 * sigma * sigma))) / total
+                            : 0;
+      ASSERT_NEAR(out[0].at(x, y)[0], expected, 1e-5) << "texel " << x << ", " << y;
+      ASSERT_EQ(out[0].at(x, y)[3], 1.0f);
+    }
+  }
+  glDeleteTextures(1, &source);
+  gl.glDeleteProgram(program);
 }
 
 struct CompositeInputs {
