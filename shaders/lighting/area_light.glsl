@@ -53,8 +53,9 @@ vec3 areaLight(vec3 p, vec3 n, vec3 v, vec3 D, vec3 S, float r, float F0, vec3 L
   float LdotH = clamp01(dot(l, h));
   vec3 specular = fresnelSchlick(F0, clamp01(50.0 * F0), clamp01(dot(v, h))) * smithVisibility(NdotL, NdotV, alpha) *
                   ggxDistribution(NdotH, alpha) * S;
-  // Close to a large light the renormalized diffuse would darken what the light fills.
-  float far = clamp01((length(e) / (tubeLength + sphereRadius) - 4.0) / 2.0);
+  // Close to a large light the renormalized diffuse would darken what the light fills. A point
+  // light is always far; the floor keeps 1/0 away, which is NaN on some drivers.
+  float far = clamp01((length(e) / max(tubeLength + sphereRadius, 1e-6) - 4.0) / 2.0);
   vec3 diffuse = D * mix(1.0, diffuseRenormalized(NdotV, NdotL, LdotH, r), far);
   return (diffuse + specular * normalization) * intensity * attenuation * NdotL * colour / PI;
 }

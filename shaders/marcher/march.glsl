@@ -56,7 +56,8 @@ MarchResult marchRay(vec3 origin, vec3 direction, int budget, float e, float lim
         stepLength -= omega * stepLength;
         omega = 1.0;
       } else {
-        omega = clamp(max((a - previous) / max(stepLength, 1e-20), 0.0) + omega, 1.0, maxRelaxation);
+        float growth = stepLength != 0.0 ? (a - previous) / stepLength : 0.0;
+        omega = clamp(max(growth, 0.0) + omega, 1.0, maxRelaxation);
         stepLength = d * omega;
       }
     } else {

@@ -59,9 +59,14 @@ GLuint buildTestProgram(const std::vector<HarnessStage>& stages) {
 }
 
 std::vector<HarnessCase> runLibrary(const std::string& snippet, const std::vector<HarnessCase>& inputs) {
+  return runLibrary(libraryWithExtensions(), snippet, inputs);
+}
+
+std::vector<HarnessCase> runLibrary(const std::string& prelude, const std::string& snippet,
+                                    const std::vector<HarnessCase>& inputs) {
   createTestGlContext();
   static_assert(sizeof(HarnessCase) == 32, "matches the std430 layout of the buffers below");
-  const std::string text = "#version 430\n" + libraryWithExtensions() +
+  const std::string text = "#version 430\n" + prelude +
                            "layout(local_size_x = 1) in;\n"
                            "struct Case { vec4 f; ivec4 i; };\n"
                            "layout(std430, binding = 0) readonly buffer Inputs { Case cases[]; };\n"

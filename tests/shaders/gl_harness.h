@@ -28,6 +28,10 @@ struct HarnessCase {
 // `vec4 p` and `ivec4 n` (the case) and writes `vec4 outF` and `ivec4 outI` (zero to start).
 // Returns one result per input, or none when the harness did not build.
 std::vector<HarnessCase> runLibrary(const std::string& snippet, const std::vector<HarnessCase>& inputs);
+// The same with prelude (a text that starts with libraryWithExtensions()) in place of the
+// library, for functions built on more than it.
+std::vector<HarnessCase> runLibrary(const std::string& prelude, const std::string& snippet,
+                                    const std::vector<HarnessCase>& inputs);
 
 // The uniform location defines, the library and every extension as they are pasted after
 // "#version 430".

@@ -73,6 +73,74 @@ std::string libraryWithFamily(const std::vector<std::string>& pieces) {
   return text;
 }
 
+const char* const marcherTestScene = R"glsl(
+layout(location = 300) uniform int testShape = 0;
+layout(location = 301) uniform vec3 testCentre = vec3(0.0, 0.0, -5.0);
+layout(location = 302) uniform vec3 testSize = vec3(1.0);
+layout(location = 303) uniform vec3 testEmission = vec3(0.0);
+layout(location = 304) uniform float testFloor = 0.0;
+layout(location = 305) uniform vec3 testSky = vec3(0.25, 0.5, 0.75);
+layout(location = 306) uniform vec3 testColour = vec3(0.5);
+layout(location = 307) uniform float testMetallic = 0.0;
+
+// Compute tests set the shape here instead, as they cannot set uniforms per case.
+int shapeOverride = -1;
+vec3 centreOverride = vec3(0.0);
+vec3 sizeOverride = vec3(1.0);
+
+void sceneShapes(vec3 p) {
+  int shape = shapeOverride >= 0 ? shapeOverride : testShape;
+  vec3 q = p - (shapeOverride >= 0 ? centreOverride : testCentre);
+  vec3 size = shapeOverride >= 0 ? sizeOverride : testSize;
+  float d = shape == 0 ? length(q) - size.x : (shape == 1 ? distBox(q, size) : 1e9);
+  addShape(d, materialInput(0, testColour, q, vec4(0.0, 0.5, 0.0, 0.0)));
+}
+Material sceneMaterial(MaterialInput m) {
+  Material s = plainMaterial(m);
+  if (m.color != vec3(0.3)) s.metallic = testMetallic;  // the shape, not the floor
+  s.emission = testEmission;
+  return s;
+}
+bool sceneHasFloor() { return testFloor > 0.5; }
+float analyticHit(vec3 origin, vec3 direction, out vec3 normal) {
+  normal = vec3(0.0, 1.0, 0.0);
+  return FAR;
+}
+MaterialInput floorInput(vec3 p, vec3 n, vec3 v) { return materialInput(0, vec3(0.3), p, vec4(0.0, 0.5, 0.0, 0.0)); }
+MaterialInput analyticInput(vec3 p) { return defaultInput(); }
+vec3 sceneLights(vec3 p, vec3 n, vec3 v, vec3 D, vec3 S, float r, float F0) {
+  return areaLight(p, n, v, D, S, r, F0, vec3(0.0, 10.0, 0.0), vec3(0.0, 0.0, 1.0), 0.0, 0.0, vec3(1.0), 100.0);
+}
+vec3 sceneSky(vec3 direction) { return testSky; }
+)glsl";
+
+namespace {
+
+const std::vector<std::string> computeSafePieces = {"post/hammersley64.glsl",
+                                                    "lighting/surface_records.glsl",
+                                                    "lighting/brdf.glsl",
+                                                    "lighting/area_light.glsl",
+                                                    "lighting/sky.glsl",
+                                                    "lighting/nebula.glsl",
+                                                    "lighting/sequencer_overlay.glsl",
+                                                    "lighting/materials.glsl",
+                                                    "marcher/marcher_interface.glsl",
+                                                    "marcher/camera_ray.glsl",
+                                                    "marcher/march.glsl",
+                                                    "marcher/environment.glsl",
+                                                    "marcher/shade_surface.glsl"};
+
+}  // namespace
+
+std::string marcherComputePrelude() { return libraryWithFamily(computeSafePieces) + marcherTestScene; }
+
+std::string marcherTestProgramText() {
+  std::vector<std::string> pieces = computeSafePieces;
+  pieces.push_back("marcher/surface_space.glsl");
+  pieces.push_back("marcher/passes.glsl");
+  return "#version 430\n" + libraryWithFamily(pieces) + marcherTestScene;
+}
+
 MarcherRig createMarcherRig(const std::string& fragmentText, int width, int height) {
   createTestGlContext();
   MarcherRig rig;

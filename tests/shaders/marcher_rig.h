@@ -51,6 +51,16 @@ std::vector<float> readTexture(GLuint texture, int w, int h);
 // "marcher/march.glsl"), in that order, as pasted after "#version 430".
 std::string libraryWithFamily(const std::vector<std::string>& pieces);
 
+// A small scene on the marcher's hooks, steered by uniforms: shape 300 (0 sphere of radius
+// size.x, 1 box of half size size, 2 nothing) at centre 301 with size 302, its colour 306 and
+// emission 303 and metallic 307, a floor when 304 > 0.5 (colour 0.3), sky colour 305, and one
+// point light of intensity 100 at (0, 10, 0).
+extern const char* const marcherTestScene;
+// The texts the test scene runs in: every marcher piece that a compute shader can carry (no
+// derivatives, no fragment outputs) with the scene after them, and the whole fragment program.
+std::string marcherComputePrelude();
+std::string marcherTestProgramText();
+
 // Writes an RGBA float picture as a binary PPM (clamped, gamma 2.2) when the environment
 // variable MARCHER_PICTURES names a folder; for looking at what a test renders.
 void dumpPicture(const std::string& name, const std::vector<float>& rgba, int w, int h,
