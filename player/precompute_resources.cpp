@@ -1,6 +1,7 @@
 // precompute_resources.cpp — start-up step 14: resources computed once before the show clock
 // starts. Each loading frame produced here is counted by the loading screen.
 #include "engine/engine.h"
+#include "gpu/environment_probe.h"
 #include "gpu/image_texture.h"
 #include "player/show_main.h"
 #include "shell/gl_functions.h"
@@ -9,7 +10,8 @@
 void precomputeResources() {
   // step 1: adaptive swap interval, falling back to 1 (result ignored).
   gl.wglSwapIntervalEXT(-1);
-  // step 2: defaultProbe = new EnvironmentProbe in the Engine; allocateProbe it — lands with the probes
+  // Black cube maps for every scene whose probe link names no probe.
+  createDefaultProbe();
   // step 3: createProbesFromTable — lands with the probes
   // step 4
   createImageTextures();
