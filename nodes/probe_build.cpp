@@ -1,0 +1,167 @@
+// probe_build.cpp — capture and prefiltering of the environment probes.
+#include "nodes/probe_build.h"
+
+#include <GL/glext.h>
+
+#include "data/probe_table.h"
+#include "engine/dispatch.h"
+#include "engine/engine.h"
+#include "engine/node.h"
+#include "engine/track.h"
+#include "gpu/program_table.h"
+#include "passes/pass.h"
+#include "shaders/program_ids.h"
+#include "shaders/uniform_locations.h"
+#include "shell/gl_functions.h"
+#include "shell/loading_screen.h"
+#include "shell/show_globals.h"
+
+namespace {
+
+constexpr int faceCount = 6;
+constexpr int captureSize = 512;
+// Bank slots the capture overwrites: camera position, forward, up and field of view.
+constexpr int positionSlot = 18, forwardSlot = 21, upSlot = 24, fieldOfViewSlot = 27;
+// The probe filter's own locations.
+constexpr int sampleScaleLocation = 10, filterModeLocation = 20;
+
+GLenum faceTarget(int face) { return GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face); }
+
+void setSlots(int first, Vec3 v) {
+  float* slot = engine().parameters.current.items + first;
+  slot[0] = v.x, slot[1] = v.y, slot[2] = v.z;
+}
+
+// A cube map of 512 faces set up like cube 0, not yet the probe's.
+GLuint createCaptureCube() {
+  GLuint cube = 0;
+  glGenTextures(1, &cube);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  for (int face = 0; face < faceCount; ++face)
+    glTexImage2D(faceTarget(face), 0, GL_RGBA16F, captureSize, captureSize, 0, GL_RGBA, GL_FLOAT, nullptr);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  return cube;
+}
+
+void generateMipmaps(GLuint cube) {
+  glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+  gl.glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+}  // namespace
+
+const FaceBasis faceBasis[6] = {
+    {{1, 0, 0}, {0, -1, 0}},   // +X
+    {{-1, 0, 0}, {0, -1, 0}},  // -X
+    {{0, 1, 0}, {0, 0, 1}},    // +Y
+    {{0, -1, 0}, {0, 0, -1}},  // -Y
+    {{0, 0, 1}, {0, -1, 0}},   // +Z
+    {{0, 0, -1}, {0, -1, 0}},  // -Z
+};
+
+void createProbesFromTable() {
+  for (uint32_t i = 0; i < probeTableCount; ++i) {
+    EnvironmentProbe* probe = new EnvironmentProbe;
+    probe->time = probeTable[i].time;
+    probe->position = {probeTable[i].x, probeTable[i].y, probeTable[i].z};
+    addProbe(probe);
+  }
+}
+
+void captureProbe(EnvironmentProbe& probe) {
+  Node* node = findActiveNode(probe.time);
+  allocateProbe(probe);
+  if (!node) return;
+  GLuint capture = createCaptureCube();
+  const int savedWidth = renderWidth, savedHeight = renderHeight;
+  renderWidth = renderHeight = probe.faceSizes[0];
+  evaluateTracks(probe.time);
+  for (int face = 0; face < faceCount; ++face) {
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, probe.captureFramebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, faceTarget(face), capture, 0);
+    glDisable(GL_DEPTH_TEST);
+    engine().parameters.current[fieldOfViewSlot] = 90;
+    setSlots(positionSlot, probe.position);
+    setSlots(upSlot, faceBasis[face].up);
+    setSlots(forwardSlot, faceBasis[face].forward);
+    glViewport(0, 0, renderWidth, renderHeight);
+    node->renderScene(probe.time - node->clip.start, probe.time, true);
+  }
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  renderWidth = savedWidth;
+  renderHeight = savedHeight;
+  // Puts back the camera slots the faces overwrote.
+  evaluateTracks(probe.time);
+  glDeleteTextures(1, &probe.cubeTextures[0]);
+  probe.cubeTextures[0] = capture;
+  generateMipmaps(capture);
+}
+
+void prefilterProbe(EnvironmentProbe& probe, float sampleScale, bool refine) {
+  GLuint sources[probeCubeCount] = {};
+  for (int i = 1; i < probeCubeCount; ++i)
+    sources[i] = refine ? probe.cubeTextures[static_cast<uint32_t>(i)] : probe.cubeTextures[0];
+  if (refine) {
+    for (int i = 1; i < probeCubeCount; ++i) glGenTextures(1, &probe.cubeTextures[static_cast<uint32_t>(i)]);
+    allocateCubes(probe, 1, probeCubeCount);
+    clearCubes(probe, 1, probeCubeCount);
+  }
+  for (int i = 1; i < probeCubeCount; ++i) {
+    const uint32_t at = static_cast<uint32_t>(i);
+    const float r = roughnessFor(i);
+    const int s = probe.faceSizes[at];
+    const float size = static_cast<float>(s);
+    for (int face = 0; face < faceCount; ++face) {
+      // Each face is submitted on its own: one filter draw can take long.
+      glFlush();
+      gl.glBindFramebuffer(GL_FRAMEBUFFER, probe.filterFramebuffer);
+      gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, faceTarget(face),
+                                probe.cubeTextures[at], 0);
+      glViewport(0, 0, s, s);
+      glDisable(GL_DEPTH_TEST);
+      useProgram(programProbeFilter);
+      glBindTexture(GL_TEXTURE_CUBE_MAP, sources[i]);
+      gl.glUniform2f(pixelSizeLocation, 1.0f / size, 1.0f / size);
+      gl.glUniform1f(timeLocation, r);
+      const FaceBasis& basis = faceBasis[face];
+      gl.glUniform3f(cameraForwardLocation, basis.forward.x, basis.forward.y, basis.forward.z);
+      gl.glUniform3f(cameraUpLocation, basis.up.x, basis.up.y, basis.up.z);
+      // Smaller faces of rougher cubes get proportionally more samples.
+      gl.glUniform1f(sampleScaleLocation, sampleScale * (256.0f / size) * (256.0f / size));
+      gl.glUniform1f(filterModeLocation, refine ? 1.0f : 0.0f);
+      drawFullScreen();
+      glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+      gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      gl.glUseProgram(0);
+      gl.glActiveTexture(GL_TEXTURE0);
+    }
+    generateMipmaps(probe.cubeTextures[at]);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  if (refine) {
+    for (int i = 1; i < probeCubeCount; ++i) glDeleteTextures(1, &sources[i]);
+  }
+}
+
+void buildProbe(EnvironmentProbe& probe) {
+  allocateProbe(probe);
+  clearCubes(probe, 0, probeCubeCount);
+  captureProbe(probe);
+  prefilterProbe(probe, 0.02f, false);
+  captureProbe(probe);
+  prefilterProbe(probe, 0.2f, false);
+  prefilterProbe(probe, 0.2f, true);
+}
+
+void buildAllProbes() {
+  for (int i = 0; i < probeCount(); ++i) {
+    buildProbe(*probe(i));
+    loadingFrame();
+  }
+}

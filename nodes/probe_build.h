@@ -1,0 +1,34 @@
+// probe_build.h — building the environment probes at start-up: each is a capture of the node
+// active at its time, seen from its point, prefiltered into ten rougher copies. The probe
+// resource itself lives in gpu/environment_probe.h; its build renders nodes and runs the probe
+// filter, so it sits here above the passes.
+#pragma once
+
+#include "gpu/environment_probe.h"
+
+// Camera of each cube face, in the order of GL_TEXTURE_CUBE_MAP_POSITIVE_X onward.
+struct FaceBasis {
+  Vec3 forward, up;
+};
+extern const FaceBasis faceBasis[6];
+
+// One probe per entry of the built-in probe table, appended to the engine's probes.
+void createProbesFromTable();
+
+// Renders the node active at the probe's time into the six faces of a new cube 0 at 512 x 512,
+// with the camera at the probe's point and a 90-degree view. The previous cube 0 stays bound
+// as the probe's until the new one is complete, so a scene that samples its own probe sees the
+// last capture. The render size and the bank end as they were: the camera slots hold the
+// tracks' values at the probe's time. A probe whose time lies in no node keeps its cube 0.
+void captureProbe(EnvironmentProbe& probe);
+
+// Cubes 1 to 10 filtered from cube 0 (refine false) or each from its own last result (refine
+// true, the probe filter's smoothing mode); sampleScale scales the samples per pixel.
+void prefilterProbe(EnvironmentProbe& probe, float sampleScale, bool refine);
+
+// Allocate, clear, capture, a quick filter, capture again (now seeing the first result), the
+// final filter and its refinement.
+void buildProbe(EnvironmentProbe& probe);
+
+// Every probe of the engine in list order, one loading frame after each.
+void buildAllProbes();
