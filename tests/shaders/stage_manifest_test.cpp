@@ -142,6 +142,8 @@ TEST(StageManifest, AFaultyManifestStopsWithItsLineAndReason) {
        "full "
        "library"},
       {"family  mesh/mesh_shape.glsl", "family  mesh/nosuch.glsl  2 6", "mesh/nosuch.glsl does not exist"},
+      {"family  mesh/mesh_shape.glsl", "family  mesh/mesh_cells.glsl  2 6",
+       "family piece mesh/mesh_cells.glsl is listed twice"},
       {"family  mesh/mesh_shape.glsl", "family  mesh/mesh_shape.glsl",
        "family piece mesh/mesh_shape.glsl lists no programs"},
       {"text  48 ", "", "48 texts listed, the stage table uses 49"},
