@@ -26,6 +26,40 @@ void setIfDeclared(int program, int location, float value) {
   if (programHasUniform(program, location)) gl.glUniform1f(location, value);
 }
 
+// A rectangle around the screen centre, as a strip: the quad vertex shader turns the sign of
+// each corner into the screen's corner.
+const float screenCorners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+
+GLuint createCornerBuffer() {
+  GLuint buffer = 0;
+  gl.glGenBuffers(1, &buffer);
+  gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  gl.glBufferData(GL_ARRAY_BUFFER, sizeof screenCorners, screenCorners, GL_STATIC_DRAW);
+  gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return buffer;
+}
+
+void destroyCornerBuffer(GLuint buffer) { gl.glDeleteBuffers(1, &buffer); }
+
+// A vertex stage without attributes places the full-screen triangle by vertex index; one that
+// reads attribute 0 (the quad vertex shader of the star field) gets the four corners from the
+// buffer, since three vertices without attribute arrays would all sit at the centre.
+void drawSimulation(int program, GLuint cornerBuffer) {
+  GLint attributes = 0;
+  gl.glGetProgramiv(programHandle(program), GL_ACTIVE_ATTRIBUTES, &attributes);
+  if (attributes == 0) {
+    drawFullScreen();
+    return;
+  }
+  gl.glBindVertexArray(0);
+  gl.glBindBuffer(GL_ARRAY_BUFFER, cornerBuffer);
+  gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  gl.glEnableVertexAttribArray(0);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  gl.glDisableVertexAttribArray(0);
+  gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 void unbindUnits(int count) {
   for (int i = 0; i < count; ++i) {
     gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
@@ -42,10 +76,12 @@ ParticlePass::ParticlePass(int width, int height, int colourCount, bool mipmappe
     create(state, particleStateSide, particleStateSide, stateTextureCount, true, false);
   }
   drawProgram = programParticleSprites;
+  cornerBuffer = createCornerBuffer();
 }
 
 ParticlePass::~ParticlePass() {
   for (RenderTarget& state : stateTargets) destroy(state);
+  destroyCornerBuffer(cornerBuffer);
 }
 
 void ParticlePass::setSimulationProgram(int32_t index) {
@@ -85,7 +121,7 @@ void ParticlePass::simulationStep(float time, bool initialise) {
   gl.glActiveTexture(textLayerUnit);
   glBindTexture(GL_TEXTURE_2D_ARRAY, engine().textLayerTexture);
   gl.glActiveTexture(GL_TEXTURE0);
-  drawFullScreen();
+  drawSimulation(program, cornerBuffer);
 
   // Every unit the step bound goes back to no texture.
   gl.glActiveTexture(textLayerUnit);

@@ -2,6 +2,8 @@
 // targets that a simulation program advances in turn, drawn as additive points.
 #pragma once
 
+#include <GL/gl.h>
+
 #include <cstdint>
 
 #include "gpu/render_target.h"
@@ -37,4 +39,6 @@ class ParticlePass : public Pass {
   bool initialised = false;  // cleared whenever a scene activates the pass
   int32_t simulationProgram = 0;
   int32_t drawProgram = 0;
+  // The four screen corners at attribute 0, for a simulation whose vertex stage reads them.
+  GLuint cornerBuffer = 0;
 };

@@ -70,3 +70,13 @@ constexpr int eyeGlareLocation = 964;     // strength of the afterimage glare
 constexpr int filmicPowerLocation = 930;  // the curve's input is raised to this first
 constexpr int filmicFirstLocation = 931;  // A to F at 931-936
 constexpr int whitePointLocation = 937;   // W
+// Particles: the simulation programs (13, 14) and the sprite programs (9, 12).
+constexpr int starMovingLocation = 530;          // float, above 0 moves the star field (program 14)
+constexpr int starRangeLocation = 550;           // float, respawn distance of the star field
+constexpr int starPreviousCameraLocation = 551;  // vec3, the camera the respawn side is judged from
+constexpr int spriteApertureLocation = 809;      // float, depth-of-field aperture of the sprites
+constexpr int spriteFocusLocation = 810;         // float, focus distance
+constexpr int spriteMaxBlurLocation = 811;       // float, largest circle of confusion, pixels
+constexpr int spriteMotionLocation = 812;        // float, share of the motion streak
+constexpr int spriteTintLocation = 800;          // vec3
+constexpr int spriteBrightnessLocation = 801;    // float
