@@ -8,19 +8,18 @@
 #include "text/text_layers.h"
 
 void precomputeResources() {
-  // step 1: adaptive swap interval, falling back to 1 (result ignored).
+  // Adaptive swap interval, falling back to 1; either paces the main loop, so the result is
+  // not looked at.
   gl.wglSwapIntervalEXT(-1);
   // Black cube maps for every scene whose probe link names no probe.
   createDefaultProbe();
   // step 3: createProbesFromTable — lands with the probes
-  // step 4
   createImageTextures();
-  // step 5
   registerTextLayers();
-  // step 6: one loading frame per layer.
+  // One loading frame per layer: building them takes a while.
   buildTextLayers();
   // step 7: allocateProbe every probe of the Engine's probes, in list order — lands with the probes
   // step 8: buildAllProbes — lands with the probes
-  // step 9: every node's drawFrame six times at time 0, then one loadingFrame.
+  // The driver compiles and allocates on first use; that happens here, not during the show.
   warmUpNodes();
 }

@@ -3,7 +3,7 @@
 
 struct PlatformMessage;
 
-// Start-up steps 1-15, the main loop, then shutdown. Returns when the show is quit with
+// Start-up, the main loop, then shutdown. Returns when the show is quit with
 // Escape (or at once when no window could be made); the caller ends the process.
 void showMain();
 // The window procedure: every dispatched message of the show's window.
