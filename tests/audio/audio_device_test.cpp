@@ -227,9 +227,11 @@ TEST_F(PlayerOnDummyDriverTest, ShowTimeAdvancesAt138BeatsPerMinute) {
   RecordProperty("beatsPerSecond", std::to_string(rate));
   std::printf("show time advanced at %.4f beats per second of wall time\n", rate);
   // The device is the clock, and SDL's dummy driver plays slower than real time on a busy
-  // machine, so wall time bounds it loosely: never faster than 138 beats per minute, and not
-  // stuck. How show time follows the frames the device consumed is checked exactly above.
-  EXPECT_LE(rate, 1.02 * 138.0 / 60.0);
+  // machine, so wall time bounds it loosely: not stuck, and never ahead of 138 beats per minute
+  // of wall time (checked exactly on the last reading). A fitted slope can exceed the rate a
+  // little when a late callback catches up near the end of the window. How show time follows
+  // the frames the device consumed is checked exactly above.
+  EXPECT_LE(rate, 1.10 * 138.0 / 60.0);
   EXPECT_GE(rate, 0.25 * 138.0 / 60.0);
   EXPECT_LE(last, secondsSince(start) * 138.0 / 60.0 + 0.1) << "ahead of the wall clock";
   EXPECT_TRUE(stopMusic());
