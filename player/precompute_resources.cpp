@@ -1,9 +1,9 @@
-// precompute_resources.cpp — start-up step 14: resources computed once before the show clock
+// precompute_resources.cpp — the last load step: resources computed once before the show clock
 // starts. Each loading frame produced here is counted by the loading screen.
 #include "engine/engine.h"
 #include "gpu/environment_probe.h"
 #include "gpu/image_texture.h"
-#include "player/show_main.h"
+#include "player/start_up.h"
 #include "shell/gl_functions.h"
 #include "text/text_layers.h"
 

@@ -2,14 +2,10 @@
 #include "player/show_main.h"
 #include "audio/music_player.h"
 #include "audio/show_clock.h"
-#include "engine/dispatch.h"
-#include "engine/engine.h"
-#include "gpu/program_table.h"
 #include "nodes/builtin_show.h"
 #include "platform/platform.h"
+#include "player/start_up.h"
 #include "shell/gl_functions.h"
-#include "shell/loading_screen.h"
-#include "shell/outline_font.h"
 #include "shell/show_globals.h"
 
 namespace {
@@ -41,16 +37,9 @@ void showMain() {
   platformShowWindow(window);
   // Decodes music.ogg and starts the playback thread; without music the clock stays at 0.
   startMusic();
-  // step 10: the four outline fonts.
-  createFonts();
-  // step 11: the first loading frame: one black second, then the empty bar.
-  loadingFrame();
-  // step 12: the 40 programs, each followed by a loading frame and its uniform reflection.
-  buildAllPrograms();
-  // step 13: the node factories, the built-in show description and every node's setup.
-  startEngine(builtinEngineStartup());
-  // step 14
-  precomputeResources();
+  // steps 10-14: fonts, programs, engine and precomputed resources behind the loading screen;
+  // shared with the render tool.
+  loadShow(builtinEngineStartup());
   // step 15: the music and the show start together.
   resumeMusic();
 
@@ -62,15 +51,8 @@ void showMain() {
       platformDispatchMessage(message);
       continue;
     }
-    // frame steps 1-3: the device's position is the only clock.
-    float t = showTimeFromSamples(musicPosition());
-    showTime = t;
-    // frame step 4
-    dispatchFrame(t);
-    frameIndex += 1;
-    // frame step 6: last frame's values for the passes that read them; both lists share one
-    // layout and block size, so the copy allocates nothing.
-    engine().parameters.previous = engine().parameters.current;
+    // The device's position is the only clock.
+    playFrame(showTimeFromSamples(musicPosition()));
     platformSwapBuffers(deviceContext);
   }
 

@@ -8,5 +8,3 @@ struct PlatformMessage;
 void showMain();
 // The window procedure: every dispatched message of the show's window.
 void windowProc(const PlatformMessage& message);
-// Start-up step 14: everything computed once before the show clock starts.
-void precomputeResources();

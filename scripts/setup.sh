@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git clang-format
   libsdl2-dev libx11-dev libxfixes-dev libstb-dev libfreetype-dev libfontconfig-dev zlib1g-dev
-  libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
+  libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils libegl-dev libegl-mesa0
+  ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   libvorbis-dev libogg-dev
   fonts-liberation fontconfig

@@ -33,10 +33,17 @@ uint32_t computeLoadingTotal() {
   // The node count N is the first 16-bit entry of the record stream.
   uint32_t nodeCount = 0;
   if (builtinRecordStreamBytes >= 2) nodeCount = builtinRecordStream[0] | builtinRecordStream[1] << 8;
+  return loadingTotalFor(nodeCount);
+}
+
+uint32_t loadingTotalFor(uint32_t nodeCount) {
   // The first frame and one per program (41), one per node setup, text layer, probe build and
   // node warm-up.
   return 41 + nodeCount + textLayerTable.count + probeTableCount + nodeCount;
 }
+
+bool loadingHolds = true;
+void (*loadingProgress)(uint32_t step, uint32_t total) = nullptr;
 
 uint32_t loadingTotal = computeLoadingTotal();
 
@@ -98,7 +105,7 @@ void loadingFrame() {
   if (firstLoadingFrame) {
     firstLoadingFrame = false;
     clearAndSwap();
-    platformSleep(1000);
+    if (loadingHolds) platformSleep(1000);
   }
   PlatformMessage message = {};
   while (platformPeekMessage(&message)) {
@@ -110,9 +117,10 @@ void loadingFrame() {
   loadStep += 1;
   drawProgress(step, loadingTotal);
   platformSwapBuffers(deviceContext);
+  if (loadingProgress) loadingProgress(loadStep, loadingTotal);
   // Equality, so frames beyond the count do not pause again.
   if (loadStep == loadingTotal) {
-    platformSleep(1000);
+    if (loadingHolds) platformSleep(1000);
     for (int i = 0; i < 8; ++i) clearAndSwap();
   }
 }

@@ -10,7 +10,14 @@ extern bool firstLoadingFrame;  // true until the first loadingFrame has run
 // Loading frames start-up produces: text layers + 41 + probes + 2 x the node count, from the
 // built-in data.
 uint32_t computeLoadingTotal();
+// The same count for a show description of nodeCount nodes and the built-in tables.
+uint32_t loadingTotalFor(uint32_t nodeCount);
 extern uint32_t loadingTotal;  // computeLoadingTotal() of the built-in data
+
+// Off-line renderers present the loading frames to nobody: they clear loadingHolds so that the
+// first and last frames do not hold the screen for a second, and may watch the progress.
+extern bool loadingHolds;                                       // true: the one-second holds
+extern void (*loadingProgress)(uint32_t step, uint32_t total);  // after each frame; null: none
 
 // One quad covering the left fill fraction of the 2a x 2b rectangle centred on (x, y).
 void drawBarSegment(float halfWidth, float halfHeight, float centreX, float centreY, float fill);

@@ -6,12 +6,14 @@
 
 #include <cstdio>
 
+#include "platform/egl/offscreen.h"
 #include "platform/platform.h"
 #include "platform/sdl2/backend.h"
 
 struct PlatformDeviceContext {
   SDL_Window* window;
   SDL_GLContext context;
+  OffscreenSurface* offscreen;  // set instead of window for an off-screen surface
 };
 
 struct PlatformWindow {
@@ -249,6 +251,16 @@ PlatformWindow* platformCreateHiddenWindow(int width, int height, const Platform
   return wrapWindow(sdlWindow);
 }
 
+PlatformWindow* platformCreateOffscreenWindow(int width, int height, const PlatformPixelFormat& format,
+                                              char* error, size_t errorBytes) {
+  OffscreenSurface* offscreen = offscreenCreateSurface(width, height, format, error, errorBytes);
+  if (!offscreen) return nullptr;
+  auto* window = static_cast<PlatformWindow*>(platformHeapAlloc(sizeof(PlatformWindow)));
+  if (!window) return nullptr;
+  window->deviceContext.offscreen = offscreen;
+  return window;
+}
+
 void platformShowCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 PlatformDeviceContext* platformGetDeviceContext(PlatformWindow* window) {
@@ -256,7 +268,9 @@ PlatformDeviceContext* platformGetDeviceContext(PlatformWindow* window) {
 }
 
 bool platformDescribePixelFormat(PlatformDeviceContext* deviceContext, PlatformPixelFormat* format) {
-  if (!deviceContext || !format || !deviceContext->context) return false;
+  if (!deviceContext || !format) return false;
+  if (deviceContext->offscreen) return offscreenDescribePixelFormat(deviceContext->offscreen, format);
+  if (!deviceContext->context) return false;
   // Asked of the current context itself: SDL asks for the stencil attachment of a framebuffer that
   // has none, which is a GL error (GL_INVALID_OPERATION) on Mesa.
   GLint red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
@@ -274,6 +288,7 @@ bool platformDescribePixelFormat(PlatformDeviceContext* deviceContext, PlatformP
 
 bool platformCreateGlContext(PlatformDeviceContext* deviceContext) {
   if (!deviceContext) return false;
+  if (deviceContext->offscreen) return offscreenCreateContext(deviceContext->offscreen);
   if (mainWindow && deviceContext == &mainWindow->deviceContext && windowIsGone(mainWindow)) {
     // The destroy message, handled as at any other time (the player's procedure ends it).
     windowDestroyed = false;
@@ -299,7 +314,7 @@ bool platformCreateGlContext(PlatformDeviceContext* deviceContext) {
 }
 
 void platformShowWindow(PlatformWindow* window) {
-  if (!window) return;
+  if (!window || !window->window) return;
   SDL_ShowWindow(window->window);
   SDL_RaiseWindow(window->window);
 }
@@ -331,15 +346,19 @@ void platformDispatchMessage(const PlatformMessage& message) {
 void platformPostQuitMessage(int) { quitPosted = true; }
 
 void platformSwapBuffers(PlatformDeviceContext* deviceContext) {
-  if (deviceContext) SDL_GL_SwapWindow(deviceContext->window);
+  if (!deviceContext) return;
+  if (deviceContext->offscreen) return offscreenSwapBuffers(deviceContext->offscreen);
+  SDL_GL_SwapWindow(deviceContext->window);
 }
 
 bool platformSetSwapInterval(int interval) {
+  if (offscreenContextCurrent()) return offscreenSetSwapInterval(interval);
   if (SDL_GL_SetSwapInterval(interval) == 0) return true;
   return interval == -1 && SDL_GL_SetSwapInterval(1) == 0;
 }
 
 void* platformGetProcAddress(const char* name) {
+  if (offscreenContextCurrent()) return offscreenGetProcAddress(name);
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;  // no context can be current
   return SDL_GL_GetProcAddress(name);
 }

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "tools/showc/path_names.h"
 #include "tools/showc/show_stream_writer.h"
 #include "tools/showc/show_text_reader.h"
 #include "tools/showc/stream_files.h"
@@ -19,16 +20,6 @@ int usage() {
                "  --cpp OUT.cpp  write the streams as the C++ arrays the player embeds\n"
                "  --streams DIR  write records.bin, values.bin, image_sizes.bin and png.bin\n");
   return 2;
-}
-
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace

@@ -1,0 +1,523 @@
+// show_render_test.cpp — show-render as a user runs it, always without an X display: the test
+// pattern read back from its pictures tells each frame's show time, delta time, node and frame
+// counter exactly.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/show_render/frame_plan.h"
+#include "tools/show_render/test_pattern_node.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RenderRun {
+  int exitCode = -1;
+  std::string out, error;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A fresh scratch directory per test.
+struct Scratch {
+  fs::path path;
+  Scratch() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    path = fs::temp_directory_path() / ("show_render_" + std::string(info->test_suite_name()) + "_" +
+                                        info->name() + "_" + std::to_string(::getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~Scratch() { fs::remove_all(path); }
+  std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+// show-render with the arguments, DISPLAY and WAYLAND_DISPLAY unset, from the scratch directory.
+RenderRun render(const Scratch& scratch, const std::string& arguments, const std::string& environment = "") {
+  std::string outFile = scratch.file("stdout.txt"), errorFile = scratch.file("stderr.txt");
+  std::string command = "cd '" + scratch.path.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                        environment + " '" SHOW_RENDER_PATH "' " + arguments + " >'" + outFile + "' 2>'" +
+                        errorFile + "'";
+  int status = std::system(command.c_str());
+  RenderRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = readFile(outFile);
+  run.error = readFile(errorFile);
+  return run;
+}
+
+const std::string small = "--size 320x180 --test-pattern --quiet";
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+Picture loadPicture(const std::string& path) {
+  Picture picture;
+  int channels = 0;
+  stbi_uc* pixels = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4);
+  if (!pixels) return picture;
+  picture.rgba.assign(pixels, pixels + static_cast<size_t>(picture.width) * picture.height * 4);
+  stbi_image_free(pixels);
+  return picture;
+}
+
+struct Pattern {
+  float showTime = 0, deltaTime = 0;
+  uint32_t node = 0, frameCounter = 0;
+};
+
+uint32_t readBand(const Picture& picture, int band) {
+  int bandHeight = picture.height / patternBands;
+  int y = band * bandHeight + bandHeight / 2;
+  uint32_t bits = 0;
+  for (int cell = 0; cell < patternBitCells; ++cell) {
+    int x = (cell * picture.width / patternBitCells + (cell + 1) * picture.width / patternBitCells) / 2;
+    bits = bits << 1 | (picture.at(x, y)[0] > 127 ? 1u : 0u);
+  }
+  return bits;
+}
+
+Pattern readPattern(const Picture& picture) {
+  Pattern pattern;
+  uint32_t time = readBand(picture, 0), delta = readBand(picture, 1), ids = readBand(picture, 2);
+  std::memcpy(&pattern.showTime, &time, 4);
+  std::memcpy(&pattern.deltaTime, &delta, 4);
+  pattern.node = ids >> 16;
+  pattern.frameCounter = ids & 0xFFFF;
+  return pattern;
+}
+
+// A show of two scene nodes, beats 0-4 and 4-8, and its end at beat 8.
+const char* const smallShow =
+    "param 0 1 = 0\n"
+    "node 0 end 8 9 replace linear\n"
+    "node 1 raymarch 0 4 replace linear\n"
+    "node 2 raymarch 4 8 replace linear\n";
+
+std::string writeSmallShow(const Scratch& scratch) {
+  std::string path = scratch.file("small.txt");
+  std::ofstream(path) << smallShow;
+  return path;
+}
+
+std::map<std::string, std::string> probe(const std::string& file, const std::string& stream) {
+  std::string command = std::string("'" FFPROBE_PATH "' -v error -select_streams ") + stream +
+                        " -show_entries stream=codec_name,pix_fmt,duration,sample_rate,nb_frames -of "
+                        "default=noprint_wrappers=1 '" +
+                        file + "'";
+  std::map<std::string, std::string> values;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return values;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::string text = line;
+    size_t equals = text.find('=');
+    if (equals == std::string::npos) continue;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    values[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  pclose(pipe);
+  return values;
+}
+
+// ---- Frames and beats -----------------------------------------------------------------
+
+TEST(FramePlan, FrameKOfA30FpsRangeIsAtBeatKTimes2Point3Over30) {
+  for (int64_t k : {0, 1, 29, 30, 104, 7000}) {
+    EXPECT_EQ(static_cast<float>(rangeFrameBeat(0, 30, k)), static_cast<float>(k * 2.3 / 30)) << k;
+  }
+  EXPECT_EQ(rangeFrameCount(0, 8, 30), 104);  // 8 beats are 3.478 s: 104.3 frames
+  EXPECT_EQ(rangeFrameCount(0, 251, 30), 3274);
+}
+
+TEST(FramePlan, ASliceDispatchesItsFramesAsTheWholeRangeDoes) {
+  std::vector<PlannedFrame> whole = planRange(10, 30, 0, 60, 5);
+  std::vector<PlannedFrame> slice = planRange(10, 30, 20, 40, 5);
+  ASSERT_EQ(slice.size(), 25u);
+  for (const PlannedFrame& f : slice) {
+    const PlannedFrame& same = whole[static_cast<size_t>(f.number + 5)];
+    EXPECT_EQ(f.beat, same.beat);
+    EXPECT_EQ(f.frameIndex, same.frameIndex);
+    EXPECT_EQ(f.kept, f.number >= 20);
+  }
+}
+
+TEST(FramePlan, AStillIsPrecededBySettleFramesAtTheFrameStepHeldAtTheShowStart) {
+  std::vector<PlannedFrame> still = planStill(82, 30, 3, 7);
+  ASSERT_EQ(still.size(), 4u);
+  EXPECT_DOUBLE_EQ(still[0].beat, 82 - 3 * 2.3 / 30);
+  EXPECT_DOUBLE_EQ(still[2].beat, 82 - 2.3 / 30);
+  EXPECT_EQ(still[3].beat, 82);
+  EXPECT_TRUE(still[3].kept && !still[2].kept);
+  EXPECT_EQ(still[3].frameIndex, 3);
+  std::vector<PlannedFrame> atStart = planStill(0.1, 30, 3, 0);
+  EXPECT_EQ(atStart[0].beat, 0);  // before the show's start it holds at 0, as the player's clock does
+  EXPECT_EQ(atStart[1].beat, 0);
+}
+
+TEST(ShowRender, ListPrintsEveryFrameWithItsBeat) {
+  Scratch scratch;
+  RenderRun run = render(scratch, "--fps 30 --from 0 --to 8 --list");
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "frame,beat,frame_index");
+  int64_t k = 0;
+  while (std::getline(lines, line)) {
+    long long frame = 0;
+    float beat = 0;
+    int counter = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lld,%f,%d", &frame, &beat, &counter), 3) << line;
+    EXPECT_EQ(frame, k);
+    EXPECT_EQ(beat, static_cast<float>(k * 2.3 / 30)) << line;
+    EXPECT_EQ(counter, 30 + k);
+    ++k;
+  }
+  EXPECT_EQ(k, 104);
+}
+
+// ---- Stills ------------------------------------------------------------------------------
+
+TEST(ShowRender, TheSameBeatRenderedTwiceGivesByteIdenticalPictures) {
+  Scratch scratch;
+  RenderRun first = render(scratch, "--beat 82 --out a.png --settle 4 " + small);
+  ASSERT_EQ(first.exitCode, 0) << first.error;
+  RenderRun second = render(scratch, "--beat 82 --out b.png --settle 4 " + small);
+  ASSERT_EQ(second.exitCode, 0) << second.error;
+  std::string a = readFile(scratch.file("a.png")), b = readFile(scratch.file("b.png"));
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  Picture picture = loadPicture(scratch.file("a.png"));
+  ASSERT_EQ(picture.width, 320);
+  ASSERT_EQ(picture.height, 180);
+  Pattern pattern = readPattern(picture);
+  EXPECT_EQ(pattern.showTime, 82.0f);
+  EXPECT_EQ(pattern.deltaTime, static_cast<float>(82.0) - static_cast<float>(82 - 2.3 / 30));
+  EXPECT_EQ(pattern.node, 11u);  // the built-in show's node 11 holds beats 74 to 99
+  EXPECT_EQ(pattern.frameCounter, 4u);
+  EXPECT_EQ(fs::exists(scratch.file("a.png.tmp")), false);
+}
+
+TEST(ShowRender, RendersWithoutAnyDisplayThroughEgl) {
+  Scratch scratch;
+  RenderRun run = render(scratch, "--beat 3 --out shot.png --settle 0 --size 320x180 --test-pattern");
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  EXPECT_NE(run.error.find("EGL off-screen"), std::string::npos) << run.error;
+  Picture picture = loadPicture(scratch.file("shot.png"));
+  ASSERT_EQ(picture.width, 320);
+  // The pictures are opaque, as the window is.
+  for (size_t i = 3; i < picture.rgba.size(); i += 4) ASSERT_EQ(picture.rgba[i], 255);
+  uint8_t colour[3];
+  testPatternColour(1, colour);  // node 1 holds beats 0 to 35
+  const uint8_t* background = picture.at(300, 170);
+  EXPECT_EQ(background[0], colour[0]);
+  EXPECT_EQ(background[1], colour[1]);
+  EXPECT_EQ(background[2], colour[2]);
+}
+
+TEST(ShowRender, BeatsWritesNumberedStillsEachAsASingleStillWouldBe) {
+  Scratch scratch;
+  RenderRun run = render(scratch, "--beats 10:11:0.5 --out stills --settle 2 " + small);
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  RenderRun single = render(scratch, "--beat 10.5 --out single.png --settle 2 " + small);
+  ASSERT_EQ(single.exitCode, 0) << single.error;
+  const float beats[] = {10.0f, 10.5f, 11.0f};
+  for (int i = 0; i < 3; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "stills/beat_%05d.png", i);
+    Pattern pattern = readPattern(loadPicture(scratch.file(name)));
+    EXPECT_EQ(pattern.showTime, beats[i]) << name;
+    EXPECT_EQ(pattern.frameCounter, 2u) << name;
+  }
+  EXPECT_FALSE(fs::exists(scratch.file("stills/beat_00003.png")));
+  EXPECT_EQ(readFile(scratch.file("stills/beat_00001.png")), readFile(scratch.file("single.png")));
+}
+
+// ---- Frame ranges and slices ---------------------------------------------------------------
+
+TEST(ShowRender, FrameKOfARangeShowsBeatKTimes2Point3Over30AndTheDeltaFromTheFrameBefore) {
+  Scratch scratch;
+  RenderRun run = render(scratch, "--fps 30 --from 0 --to 1.2 --out frames --settle 3 " + small);
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  float previous = 0;
+  for (int k = 0; k < 16; ++k) {
+    char name[40];
+    std::snprintf(name, sizeof name, "frames/frame_%06d.png", k);
+    ASSERT_TRUE(fs::exists(scratch.file(name))) << name;
+    Pattern pattern = readPattern(loadPicture(scratch.file(name)));
+    float beat = static_cast<float>(k * 2.3 / 30);
+    EXPECT_EQ(pattern.showTime, beat) << name;
+    // Before beat 0 the settle frames hold at 0, where the delta is its least, 0.0001.
+    EXPECT_EQ(pattern.deltaTime, k == 0 ? 0.0001f : beat - previous) << name;
+    EXPECT_EQ(pattern.frameCounter, static_cast<uint32_t>(3 + k)) << name;
+    previous = beat;
+  }
+  EXPECT_FALSE(fs::exists(scratch.file("frames/frame_000016.png")));
+}
+
+TEST(ShowRender, SlicesJoinedEqualTheWholeRender) {
+  Scratch scratch;
+  const std::string range = "--fps 30 --from 40 --to 42 --settle 3 " + small;
+  ASSERT_EQ(render(scratch, range + " --out whole").exitCode, 0);
+  RenderRun first = render(scratch, range + " --out joined --frames 0:11");
+  ASSERT_EQ(first.exitCode, 0) << first.error;
+  RenderRun second = render(scratch, range + " --frames 11:1000 --out joined");
+  ASSERT_EQ(second.exitCode, 0) << second.error;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(scratch.path / "whole")) {
+    names.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(names.size(), 26u);  // 2 beats at 30 frames a second
+  size_t joined = 0;
+  for (const auto& entry : fs::directory_iterator(scratch.path / "joined")) joined += entry.is_regular_file();
+  EXPECT_EQ(joined, names.size());
+  for (const std::string& name : names) {
+    std::string whole = readFile(scratch.file("whole/" + name));
+    ASSERT_FALSE(whole.empty()) << name;
+    EXPECT_EQ(whole, readFile(scratch.file("joined/" + name))) << name;
+  }
+  RenderRun beyond = render(scratch, range + " --out joined --frames 26:30");
+  EXPECT_EQ(beyond.exitCode, 1);
+  EXPECT_NE(beyond.error.find("the range has only 26 frames"), std::string::npos) << beyond.error;
+}
+
+// ---- Video -------------------------------------------------------------------------------------
+
+TEST(ShowRender, AnEightBeatVideoLasts3Point478SecondsInPictureAndSound) {
+  Scratch scratch;
+  RenderRun run =
+      render(scratch,
+             "--video show.mp4 --fps 30 --from 16 --to 24 --settle 2 --music '" SHOW_MUSIC_PATH "' " + small);
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  ASSERT_TRUE(fs::exists(scratch.file("show.mp4")));
+  EXPECT_FALSE(fs::exists(scratch.file("show.mp4.tmp")));
+  std::map<std::string, std::string> video = probe(scratch.file("show.mp4"), "v");
+  std::map<std::string, std::string> audio = probe(scratch.file("show.mp4"), "a");
+  EXPECT_EQ(video["codec_name"], "h264");
+  EXPECT_EQ(video["pix_fmt"], "yuv420p");
+  EXPECT_EQ(video["nb_frames"], "104");
+  EXPECT_EQ(audio["codec_name"], "aac");
+  EXPECT_EQ(audio["sample_rate"], "44100");
+  const double seconds = 8 / 2.3;  // 3.478
+  // Whole frames: 104 of them come nearest, within half a frame.
+  EXPECT_NEAR(std::stod(video["duration"]), seconds, 0.5 / 30);
+  EXPECT_NEAR(std::stod(audio["duration"]), seconds, 0.002);
+  // +faststart: the index comes before the media data, so a browser can start at once.
+  std::string bytes = readFile(scratch.file("show.mp4"));
+  ASSERT_NE(bytes.find("moov"), std::string::npos);
+  EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+}
+
+TEST(ShowRender, CtrlCStopsAndLeavesAPlayablePartialVideo) {
+  Scratch scratch;
+  std::string command = "cd '" + scratch.path.string() +
+                        "' && exec env -u DISPLAY '" SHOW_RENDER_PATH
+                        "' --video show.mp4 --fps 30 --from 0 --to 200 --settle 0 --music '" SHOW_MUSIC_PATH
+                        "' " +
+                        small + " 2>stderr.txt";
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Once frames reach the encoder the file grows; then the user presses Ctrl-C.
+  std::string growing = scratch.file("show.mp4.tmp");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline &&
+         (!fs::exists(growing) || fs::file_size(growing) < 20000)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  std::string error = readFile(scratch.file("stderr.txt"));
+  EXPECT_EQ(WEXITSTATUS(status), 130) << error;
+  EXPECT_NE(error.find("interrupted after"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(scratch.file("show.mp4"))) << "a stopped video must not look complete";
+  EXPECT_FALSE(fs::exists(growing));
+  ASSERT_TRUE(fs::exists(scratch.file("show.partial.mp4"))) << error;
+  std::map<std::string, std::string> video = probe(scratch.file("show.partial.mp4"), "v");
+  std::map<std::string, std::string> audio = probe(scratch.file("show.partial.mp4"), "a");
+  ASSERT_FALSE(video["duration"].empty());
+  double seconds = std::stod(video["duration"]);
+  EXPECT_GT(seconds, 0.1);
+  EXPECT_LT(seconds, 200 / 2.3);
+  EXPECT_NEAR(std::stod(audio["duration"]), seconds, 0.05);
+}
+
+// ---- Contact sheet, another show, profile -------------------------------------------------------
+
+TEST(ShowRender, ContactSheetOfAShowTextHasOneThumbnailPerSceneNodeTakenMidNode) {
+  Scratch scratch;
+  writeSmallShow(scratch);
+  RenderRun run = render(scratch, "--show small.txt --contact-sheet sheet.png --settle 2 " + small);
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  Picture sheet = loadPicture(scratch.file("sheet.png"));
+  // Two 320 x 180 thumbnails side by side, each with a label strip, 4 pixels apart.
+  ASSERT_EQ(sheet.width, 4 + 2 * (320 + 4));
+  ASSERT_EQ(sheet.height, 4 + 180 + 24 + 4);
+  for (int node = 1; node <= 2; ++node) {
+    int left = 4 + (node - 1) * 324;
+    uint8_t colour[3];
+    testPatternColour(node, colour);
+    const uint8_t* background = sheet.at(left + 20, 4 + 170);
+    EXPECT_EQ(background[0], colour[0]) << node;
+    EXPECT_EQ(background[1], colour[1]) << node;
+    EXPECT_EQ(background[2], colour[2]) << node;
+    Picture thumbnail;
+    thumbnail.width = 320;
+    thumbnail.height = 180;
+    for (int y = 0; y < 180; ++y) {
+      const uint8_t* row = sheet.at(left, 4 + y);
+      thumbnail.rgba.insert(thumbnail.rgba.end(), row, row + 320 * 4);
+    }
+    Pattern pattern = readPattern(thumbnail);
+    EXPECT_EQ(pattern.showTime, node == 1 ? 2.0f : 6.0f);
+    EXPECT_EQ(pattern.node, static_cast<uint32_t>(node));
+  }
+  // The label strip carries light text.
+  int light = 0;
+  for (int y = 4 + 180; y < 4 + 180 + 24; ++y) {
+    for (int x = 4; x < 324; ++x) light += sheet.at(x, y)[0] > 200;
+  }
+  EXPECT_GT(light, 100);
+}
+
+TEST(ShowRender, AShowTextWithAFaultIsRefusedWithItsLine) {
+  Scratch scratch;
+  std::ofstream(scratch.file("bad.txt")) << "param 0 1 = 0\nnode 0 end 8 9 replace lineer\n";
+  RenderRun run = render(scratch, "--show bad.txt --beat 1 --out x.png " + small);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.error.find("bad.txt:2: "), std::string::npos) << run.error;
+  EXPECT_FALSE(fs::exists(scratch.file("x.png")));
+}
+
+TEST(ShowRender, ProfileWritesATableAndOneCsvRowPerFrameWithItsBeat) {
+  Scratch scratch;
+  RenderRun run =
+      render(scratch, "--fps 30 --from 0 --to 0.5 --out frames --profile times.csv --settle 1 " + small);
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  EXPECT_NE(run.out.find("whole frame"), std::string::npos) << run.out;
+  std::istringstream csv(readFile(scratch.file("times.csv")));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "frame,beat,pass,gpu_ms,host_ms");
+  int frames = 0;
+  while (std::getline(csv, line)) {
+    long long frame = 0;
+    float beat = 0;
+    char pass[64] = {};
+    double gpu = -1, host = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lld,%f,%63[^,],%lf,%lf", &frame, &beat, pass, &gpu, &host), 5)
+        << line;
+    if (std::string(pass) != "frame") continue;
+    EXPECT_EQ(frame, frames);
+    EXPECT_EQ(beat, static_cast<float>(frames * 2.3 / 30));
+    EXPECT_GE(gpu, 0);
+    EXPECT_GT(host, 0);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 7);
+}
+
+// ---- Refusals ------------------------------------------------------------------------------
+
+TEST(ShowRender, BadArgumentsPrintTheUsageAndExitWithCode2) {
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"", "usage: show-render"},
+      {"--beat 82", "--beat needs --out"},
+      {"--beat x --out a.png", "--beat takes a number, not 'x'"},
+      {"--beat 1 --out a.png --size 300x200", "is not 16:9"},
+      {"--beat 1 --out a.png --size 320", "--size takes WIDTHxHEIGHT"},
+      {"--beats 5:1:1 --out d", "LAST not before FIRST"},
+      {"--beats 1:5 --out d", "--beats takes FIRST:LAST:STEP"},
+      {"--video v.mp4 --frames 5:2", "--frames takes FIRST:END"},
+      {"--video v.mp4 --fps 0", "--fps must be 1 to 1000"},
+      {"--video v.mp4 --from 8 --to 4", "--to must be after --from"},
+      {"--beat 1 --out a.png --video v.mp4", "belong to a frame range"},
+      {"--beat 1 --beats 1:2:1 --out a", "cannot be combined"},
+      {"--fps 30", "needs --video FILE.mp4 and/or --out DIR"},
+      {"--frobnicate", "unknown option '--frobnicate'"},
+      {"--beat 1 --out", "--out needs a value"},
+  };
+  Scratch scratch;
+  for (const auto& c : cases) {
+    RenderRun run = render(scratch, c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.arguments;
+    EXPECT_NE(run.error.find(c.message), std::string::npos) << c.arguments << "\n" << run.error;
+    EXPECT_NE(run.error.find("usage: show-render"), std::string::npos) << c.arguments;
+  }
+}
+
+TEST(ShowRender, AnOutputThatCannotBeWrittenIsRefusedBeforeRendering) {
+  Scratch scratch;
+  RenderRun still = render(scratch, "--beat 1 --out missing/dir/a.png " + small);
+  EXPECT_EQ(still.exitCode, 1);
+  EXPECT_NE(still.error.find("cannot write missing/dir/a.png"), std::string::npos) << still.error;
+  std::ofstream(scratch.file("plain")) << "a file, not a directory";
+  RenderRun frames = render(scratch, "--fps 30 --to 1 --out plain " + small);
+  EXPECT_EQ(frames.exitCode, 1);
+  EXPECT_NE(frames.error.find("cannot make the directory plain"), std::string::npos) << frames.error;
+  RenderRun video = render(scratch, "--video missing/v.mp4 --to 1 --music '" SHOW_MUSIC_PATH "' " + small);
+  EXPECT_EQ(video.exitCode, 1);
+  EXPECT_NE(video.error.find("cannot write missing/v.mp4"), std::string::npos) << video.error;
+  RenderRun music = render(scratch, "--video v.mp4 --to 1 --music nowhere.ogg " + small);
+  EXPECT_EQ(music.exitCode, 1);
+  EXPECT_NE(music.error.find("cannot read the music nowhere.ogg"), std::string::npos) << music.error;
+  EXPECT_FALSE(fs::exists(scratch.file("v.mp4")));
+  EXPECT_FALSE(fs::exists(scratch.file("v.mp4.tmp")));
+}
+
+TEST(ShowRender, WithoutFfmpegOrWithAFailingOneNoVideoIsLeftBehind) {
+  Scratch scratch;
+  RenderRun missing =
+      render(scratch, "--video v.mp4 --to 1 --music '" SHOW_MUSIC_PATH "' " + small, "PATH=/nonexistent");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.error.find("ffmpeg is not installed"), std::string::npos) << missing.error;
+  // An ffmpeg that refuses its work at once.
+  fs::create_directories(scratch.path / "bin");
+  std::string fake = scratch.file("bin/ffmpeg");
+  std::ofstream(fake) << "#!/bin/sh\necho 'Unknown encoder libx264' >&2\nexit 1\n";
+  fs::permissions(fake, fs::perms::owner_all);
+  RenderRun failing = render(scratch, "--video v.mp4 --to 1 --music '" SHOW_MUSIC_PATH "' " + small,
+                             "PATH='" + scratch.file("bin") + ":/usr/bin:/bin'");
+  EXPECT_EQ(failing.exitCode, 1);
+  EXPECT_NE(failing.error.find("ffmpeg failed (exit code 1): Unknown encoder libx264"), std::string::npos)
+      << failing.error;
+  EXPECT_FALSE(fs::exists(scratch.file("v.mp4")));
+  EXPECT_FALSE(fs::exists(scratch.file("v.mp4.tmp")));
+  EXPECT_FALSE(fs::exists(scratch.file("v.partial.mp4")));
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// render_context.cpp — off-screen surface, GL function table and the shared start-up.
+#include "tools/show_render/render_context.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "nodes/node_factories.h"
+#include "platform/platform.h"
+#include "player/start_up.h"
+#include "shell/gl_functions.h"
+#include "shell/loading_screen.h"
+#include "shell/show_globals.h"
+#include "tools/show_render/progress.h"
+#include "tools/show_render/test_pattern_node.h"
+
+namespace {
+
+// The player's pixel format: RGBA8 with 32 depth bits, or the deepest offered.
+const PlatformPixelFormat renderPixelFormat = {32, 8, 32, 0, true};
+
+bool offersVersion43(std::string& version) {
+  const char* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!text) return false;
+  version = text;
+  int major = 0, minor = 0;
+  return std::sscanf(text, "%d.%d", &major, &minor) == 2 && (major > 4 || (major == 4 && minor >= 3));
+}
+
+Progress loadingProgressLine;
+
+void showLoadingStep(uint32_t step, uint32_t) { showProgress(loadingProgressLine, step); }
+
+}  // namespace
+
+bool createRenderContext(int width, int height, std::string& how, std::string& error) {
+  renderWidth = width;
+  renderHeight = height;
+  windowHeight = height;
+  char reason[512] = {};
+  PlatformWindow* window =
+      platformCreateOffscreenWindow(width, height, renderPixelFormat, reason, sizeof reason);
+  how = "EGL off-screen";
+  if (!window) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+      error = std::string("no off-screen OpenGL: ") + reason +
+              "; and no X display to fall back to (DISPLAY is not set; scripts/with_display.sh starts one)";
+      return false;
+    }
+    window = platformCreateHiddenWindow(width, height, renderPixelFormat);
+    how = std::string("hidden window on ") + display + " (" + reason + ")";
+    if (!window) {
+      error = std::string("no off-screen OpenGL (") + reason + ") and no window on the X display " + display;
+      return false;
+    }
+  }
+  PlatformDeviceContext* context = platformGetDeviceContext(window);
+  if (!platformCreateGlContext(context)) {
+    error = "no OpenGL context could be made (" + how + ")";
+    return false;
+  }
+  std::string version;
+  if (!offersVersion43(version)) {
+    error = "the OpenGL context offers " + (version.empty() ? std::string("no version") : version) +
+            ", the show needs 4.3 with the compatibility profile";
+    return false;
+  }
+  deviceContext = context;
+  loadGlFunctions();
+  return true;
+}
+
+void startRenderShow(const RenderShow& show, bool testPattern, bool quiet) {
+  // The player's node kinds, or the test pattern in place of every scene kind; the end node
+  // stays, and the renderer never dispatches a frame to it.
+  static NodeFactory factories[builtinNodeFactoryCount];
+  for (uint32_t i = 0; i < builtinNodeFactoryCount; ++i) {
+    factories[i] = testPattern && i != 0 ? makeTestPatternNode : builtinNodeFactories[i];
+  }
+  EngineStartup startup = engineStartup(show.project);
+  startup.factories = factories;
+  // Nobody watches these loading frames: no holds, and progress goes to standard error.
+  loadingHolds = false;
+  loadingProgress = showLoadingStep;
+  loadingTotal = loadingTotalFor(show.model.nodeCount);
+  startProgress(loadingProgressLine, "loading", "steps", loadingTotal, quiet);
+  loadShow(startup);
+  loadingProgress = nullptr;
+  endProgress(loadingProgressLine, loadStep);
+}
