@@ -5,6 +5,7 @@
 #include "core/fatal.h"
 #include "gpu/program_table.h"
 #include "gpu/uniform_binding.h"
+#include "passes/pass_timing.h"
 #include "passes/program_pass.h"
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
@@ -61,14 +62,23 @@ void PassPipeline::updateSize() {
 
 void PassPipeline::beginFrame() {
   updateSize();
+  // A profiler times position 0 as what the scene draws into the scene buffer.
+  beginPassTiming(this, 0);
   passes[0]->begin();
 }
 
 void PassPipeline::run(float time, int32_t first, int32_t last) {
-  if (first == 1) passes[0]->end();
+  if (first == 1) {
+    passes[0]->end();
+    endPassTiming(this, 0);
+  }
   if (first < 1) first = 1;
   if (last > static_cast<int32_t>(passes.count)) last = static_cast<int32_t>(passes.count);
-  for (int32_t i = first; i < last; ++i) passes[static_cast<uint32_t>(i)]->execute(time, i);
+  for (int32_t i = first; i < last; ++i) {
+    beginPassTiming(this, i);
+    passes[static_cast<uint32_t>(i)]->execute(time, i);
+    endPassTiming(this, i);
+  }
 }
 
 void PassPipeline::setPassProgram(int32_t position, int32_t program) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gpu/program_table.h"
+#include "passes/pass_timing.h"
 #include "passes/program_pass.h"
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
@@ -148,6 +149,33 @@ TEST_F(PassPipelineTest, RunFromOneEndsTheSceneBufferAndCapsLastAtTheChain) {
   EXPECT_THAT(journal, ElementsAreArray(expected));
   EXPECT_EQ(boundFramebuffer(), 0u);
   EXPECT_EQ(currentViewport(), (Viewport{0, 0, windowSize, windowSize})) << "the window's viewport is back";
+}
+
+// The profiler's hooks wrap each pass's execute, and time position 0 from beginFrame to the end
+// of the scene buffer; a pipeline pointer tells pipelines apart.
+TEST_F(PassPipelineTest, TimingHooksWrapEveryExecutedPassAndTheSceneBuffer) {
+  PassPipeline pipeline(32, 18, 1, false);
+  for (int i = 1; i < 4; ++i) pipeline.addPass(new RecordingPass(32, 18, 1));
+  static const PassPipeline* expectedPipeline = nullptr;
+  expectedPipeline = &pipeline;
+  passTimingHooks.beginPass = [](const void* p, int32_t position) {
+    journal.push_back(std::string(p == expectedPipeline ? "" : "other ") + "begin " +
+                      std::to_string(position));
+  };
+  passTimingHooks.endPass = [](const void* p, int32_t position) {
+    journal.push_back(std::string(p == expectedPipeline ? "" : "other ") + "end " + std::to_string(position));
+  };
+  pipeline.beginFrame();
+  pipeline.run(1.0f, 1, 9999);
+  passTimingHooks = PassTimingHooks{};
+  EXPECT_THAT(journal,
+              ElementsAre("begin 0", "end 0", "begin 1", "execute 1 at 1.000000", "end 1", "begin 2",
+                          "execute 2 at 1.000000", "end 2", "begin 3", "execute 3 at 1.000000", "end 3"));
+  journal.clear();
+  pipeline.beginFrame();
+  pipeline.run(1.0f, 1, 9999);
+  EXPECT_THAT(journal, ElementsAre("execute 1 at 1.000000", "execute 2 at 1.000000", "execute 3 at 1.000000"))
+      << "unset hooks are not called";
 }
 
 TEST_F(PassPipelineTest, UpdateSizeAtAnUnchangedRenderSizeMakesNoCall) {
