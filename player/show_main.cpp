@@ -37,10 +37,10 @@ void showMain() {
   platformShowWindow(window);
   // Decodes music.ogg and starts the playback thread; without music the clock stays at 0.
   startMusic();
-  // steps 10-14: fonts, programs, engine and precomputed resources behind the loading screen;
-  // shared with the render tool.
+  // Fonts, programs, engine and precomputed resources behind the loading screen, as the render
+  // tool loads them too.
   loadShow(builtinEngineStartup());
-  // step 15: the music and the show start together.
+  // The music and the show start together.
   resumeMusic();
 
   // Main loop: one message per iteration, and no frame while messages wait. It never
