@@ -2,11 +2,11 @@
 #include "audio/music_player.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "audio/music_decoder.h"
+#include "core/fatal.h"
 #include "core/memory.h"
 
 const MusicDevice platformMusicDevice = {
@@ -23,8 +23,8 @@ const char* const musicFileName = "music.ogg";  // relative: the working directo
 const uint32_t wakeMilliseconds = 8;            // the stop flag is seen at least this often
 const uint32_t stopWaitMilliseconds = 10000;
 
-// The whole file in a block of size + 1 bytes; null when it cannot be read. Sets length to
-// the bytes actually read.
+// The whole file in a block of size + 1 bytes; null, after one line saying why, when it
+// cannot be read or is larger than maxMusicFileBytes. Sets length to the bytes actually read.
 uint8_t* readMusicFile(int* length) {
   std::FILE* file = std::fopen(musicFileName, "rb");
   if (!file) {
@@ -41,16 +41,25 @@ uint8_t* readMusicFile(int* length) {
     platformWriteError(line);
     return nullptr;
   }
+  // A directory opens, but neither reads nor has a size worth reporting.
+  int first = std::fgetc(file);
   long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  // The decoder takes an int length.
-  if (size < 0 || size >= INT_MAX || std::fseek(file, 0, SEEK_SET) != 0) {
+  if (!std::ferror(file) && std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0 || (first == EOF && size != 0)) {
     std::fclose(file);
+    showNotice("%s: cannot be read; the show goes on without music", musicFileName);
+    return nullptr;
+  }
+  if (size > maxMusicFileBytes) {
+    std::fclose(file);
+    showNotice("%s: %ld bytes is larger than the %d MiB the player reads; the show goes on without music",
+               musicFileName, size, maxMusicFileBytes >> 20);
     return nullptr;
   }
   auto* bytes = static_cast<uint8_t*>(memTryAlloc(static_cast<size_t>(size) + 1));
   if (!bytes) {
     std::fclose(file);
+    showNotice("%s: out of memory for its %ld bytes; the show goes on without music", musicFileName, size);
     return nullptr;
   }
   size_t read = std::fread(bytes, 1, static_cast<size_t>(size), file);
@@ -84,9 +93,18 @@ bool startMusic() {
   if (!bytes) return false;
   int channels = 0;
   int16_t* samples = nullptr;
-  int frames = decodeMusic(bytes, length, &channels, &samples);
+  MusicDecodeReport report;
+  int frames = decodeMusic(bytes, length, &channels, &samples, &report);
   memFree(bytes);  // only the decoding needed the file image
-  if (frames < 0) return false;
+  if (frames < 0) {
+    showNotice("%s: %s; the show goes on without music", musicFileName, report.refusal);
+    return false;
+  }
+  if (report.logicalStreams > 1)
+    showNotice("%s holds %d logical streams; only the first is played", musicFileName, report.logicalStreams);
+  if (report.sampleRate != musicSampleRate)
+    showNotice("%s: its stream is %d Hz and plays at %d Hz, the rate of the show's clock", musicFileName,
+               report.sampleRate, musicSampleRate);
   musicPlayer.channels = channels;
   musicPlayer.samples = samples;
   musicPlayer.totalFrames = frames;

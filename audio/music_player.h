@@ -25,6 +25,10 @@ struct MusicDevice {
 extern const MusicDevice platformMusicDevice;
 
 const int musicChunkFrames = 2048;
+const int musicSampleRate = 44100;  // the device's rate and the show clock's, whatever the file says
+// The largest music.ogg the player reads: 256 MiB, more than an hour of stereo Vorbis at its
+// highest quality. The size is checked before anything is read.
+const int maxMusicFileBytes = 256 << 20;
 const int musicRingLength = 8;
 
 // All music state, shared by the main thread and the playback thread without a lock:
@@ -47,7 +51,9 @@ struct MusicPlayer {
 extern MusicPlayer musicPlayer;
 
 // Reads and decodes "music.ogg" from the working directory and starts the playback thread.
-// False when the file cannot be read or decoded (the show clock then stays at 0).
+// False when the file cannot be read or decoded (the show clock then stays at 0), after one
+// line on standard error naming the file and the reason. A file of several logical streams
+// plays its first, and one of another rate plays at 44100 Hz; each says so in one line.
 bool startMusic();
 // The playback thread: opens the device, queues the first chunks, pauses it and keeps it fed
 // until the stop flag closes it. The argument is not used; returns 0.

@@ -25,6 +25,16 @@ uint32_t readLittle32(const uint8_t* at) {
          static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
+// The size of the page at the start of `left` bytes, header and body; −1 when it is cut short.
+int pageSize(const uint8_t* page, int left) {
+  if (left < pageHeaderBytes) return -1;
+  int segments = page[26];
+  if (left < pageHeaderBytes + segments) return -1;
+  int bytes = pageHeaderBytes + segments;
+  for (int i = 0; i < segments; ++i) bytes += page[pageHeaderBytes + i];
+  return bytes <= left ? bytes : -1;
+}
+
 }  // namespace
 
 bool oggPagesIntact(const uint8_t* bytes, int length) {
@@ -34,14 +44,9 @@ bool oggPagesIntact(const uint8_t* bytes, int length) {
   uint32_t firstSerial = 0;
   while (offset < length) {
     const uint8_t* page = bytes + offset;
-    int left = length - offset;
-    if (left < pageHeaderBytes) return false;
+    int pageBytes = pageSize(page, length - offset);
+    if (pageBytes < 0) return false;
     if (page[0] != 'O' || page[1] != 'g' || page[2] != 'g' || page[3] != 'S' || page[4] != 0) return false;
-    int segments = page[26];
-    if (left < pageHeaderBytes + segments) return false;
-    int pageBytes = pageHeaderBytes + segments;
-    for (int i = 0; i < segments; ++i) pageBytes += page[pageHeaderBytes + i];
-    if (left < pageBytes) return false;
     if (pageChecksum(page, pageBytes) != readLittle32(page + 22)) return false;
     uint32_t serial = readLittle32(page + 14);
     if (offset == 0) firstSerial = serial;
@@ -49,6 +54,22 @@ bool oggPagesIntact(const uint8_t* bytes, int length) {
     offset += pageBytes;
   }
   return firstStreamEnded;
+}
+
+int oggLogicalStreams(const uint8_t* bytes, int length) {
+  if (!bytes) return 0;
+  const int most = 1000;
+  uint32_t serials[most];
+  int count = 0;
+  int offset = 0;
+  for (int pageBytes; count < most && (pageBytes = pageSize(bytes + offset, length - offset)) > 0;
+       offset += pageBytes) {
+    uint32_t serial = readLittle32(bytes + offset + 14);
+    bool known = false;
+    for (int i = 0; i < count && !known; ++i) known = serials[i] == serial;
+    if (!known) serials[count++] = serial;
+  }
+  return count;
 }
 
 int oggPacket(const uint8_t* bytes, int length, int index, uint8_t* out, int capacity) {
@@ -59,12 +80,10 @@ int oggPacket(const uint8_t* bytes, int length, int index, uint8_t* out, int cap
   int offset = 0;
   while (offset <= length - pageHeaderBytes) {
     const uint8_t* page = bytes + offset;
+    int pageBytes = pageSize(page, length - offset);
+    if (pageBytes < 0) return -1;
     int segments = page[26];
-    if (length - offset < pageHeaderBytes + segments) return -1;
     int body = offset + pageHeaderBytes + segments;
-    int pageBytes = pageHeaderBytes + segments;
-    for (int i = 0; i < segments; ++i) pageBytes += page[pageHeaderBytes + i];
-    if (length - offset < pageBytes) return -1;
     if (readLittle32(page + 14) == firstSerial) {
       for (int i = 0; i < segments; ++i) {
         int lacing = page[pageHeaderBytes + i];

@@ -1,9 +1,13 @@
 // music_decoder_test.cpp — decoding a real Ogg Vorbis file, and damaged, truncated and foreign copies of it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +18,7 @@
 #include "audio/music_player.h"
 #include "audio/ogg_pages.h"
 #include "core/memory.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace {
 
@@ -34,29 +39,8 @@ int decode(const std::vector<uint8_t>& bytes, int* channels = nullptr) {
   return frames;
 }
 
-uint32_t pageChecksum(const uint8_t* page, size_t bytes) {
-  uint32_t crc = 0;
-  for (size_t i = 0; i < bytes; ++i) {
-    crc ^= static_cast<uint32_t>(i >= 22 && i < 26 ? 0 : page[i]) << 24;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-  }
-  return crc;
-}
-
 // Rewrites every page's checksum, so damage inside a page reaches the decoder itself.
-void resealPages(std::vector<uint8_t>& bytes) {
-  size_t at = 0;
-  while (at + 27 <= bytes.size()) {
-    size_t segments = bytes[at + 26];
-    if (at + 27 + segments > bytes.size()) return;
-    size_t size = 27 + segments;
-    for (size_t i = 0; i < segments; ++i) size += bytes[at + 27 + i];
-    if (at + size > bytes.size()) return;
-    uint32_t crc = pageChecksum(&bytes[at], size);
-    for (int i = 0; i < 4; ++i) bytes[at + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
-    at += size;
-  }
-}
+void resealPages(std::vector<uint8_t>& bytes) { resealOggPages(bytes.data(), bytes.size()); }
 
 class MusicDecoderTest : public ::testing::Test {
  protected:
@@ -236,6 +220,201 @@ TEST_F(MusicDecoderTest, DamageThatOverflowsTheSampleConversionDoesNotCrash) {
   }
 }
 
+// Where the comment count of the comment header on this page is.
+size_t commentCountAt(const std::vector<uint8_t>& page) {
+  const uint8_t signature[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+  auto header = std::search(page.begin(), page.end(), std::begin(signature), std::end(signature));
+  if (header == page.end()) return 0;
+  const size_t vendorAt = static_cast<size_t>(header - page.begin()) + 7;
+  return vendorAt + 4 + (page[vendorAt] | page[vendorAt + 1] << 8 | page[vendorAt + 2] << 16);
+}
+
+// A copy of the comment page under another serial number, inserted after the first page: a
+// second logical stream multiplexed into the first. Its comment count of 2^29 + 1 entries
+// makes an 8-byte list in a decoder that sizes the list in an int.
+std::vector<uint8_t> withHostileCommentsInAnotherStream(const std::vector<uint8_t>& bytes) {
+  std::vector<std::vector<uint8_t>> pages = splitOggPages(bytes);
+  std::vector<uint8_t> other = pages.at(1);
+  other[14] ^= 0x55;
+  size_t countAt = commentCountAt(other);
+  const uint32_t count = 0x20000001u;
+  for (int i = 0; i < 4; ++i) other.at(countAt + i) = static_cast<uint8_t>(count >> (8 * i));
+  pages.insert(pages.begin() + 1, other);
+  return joinOggPages(pages);
+}
+
+// The first stream is the one played: the other stream's pages are skipped whatever they hold.
+TEST_F(MusicDecoderTest, APageOfAnotherStreamAfterTheFirstPageIsSkipped) {
+  ASSERT_GT(commentCountAt(splitOggPages(original).at(1)), 0u);
+  int channels = 0;
+  int16_t* expected = nullptr;
+  int frames = decodeMusic(original.data(), static_cast<int>(original.size()), &channels, &expected);
+  ASSERT_GT(frames, 0);
+  std::vector<uint8_t> hostile = withHostileCommentsInAnotherStream(original);
+  int16_t* samples = nullptr;
+  int hostileChannels = 0;
+  EXPECT_EQ(decodeMusic(hostile.data(), static_cast<int>(hostile.size()), &hostileChannels, &samples),
+            frames);
+  ASSERT_NE(samples, nullptr);
+  EXPECT_EQ(hostileChannels, channels);
+  MusicDecodeReport report;
+  int16_t* again = nullptr;
+  decodeMusic(hostile.data(), static_cast<int>(hostile.size()), &hostileChannels, &again, &report);
+  memFree(again);
+  EXPECT_EQ(report.logicalStreams, 2);
+  EXPECT_EQ(memcmp(samples, expected, static_cast<size_t>(frames) * channels * sizeof(int16_t)), 0);
+  memFree(samples);
+  memFree(expected);
+}
+
+// The reference decoder's own reading of the file, through its file interface.
+TEST_F(MusicDecoderTest, DecodesWhatTheReferenceReadsFromTheFile) {
+  OggVorbis_File file;
+  ASSERT_EQ(ov_fopen(foreignFile, &file), 0);
+  const int referenceChannels = ov_info(&file, 0)->channels;
+  const ogg_int64_t stated = ov_pcm_total(&file, 0);
+  std::vector<int16_t> reference;
+  int16_t buffer[4096];
+  int link = 0;
+  for (long got; (got = ov_read(&file, reinterpret_cast<char*>(buffer), sizeof buffer, 0, 2, 1, &link)) > 0;)
+    reference.insert(reference.end(), buffer, buffer + got / 2);
+  ov_clear(&file);
+
+  int channels = 0;
+  int16_t* samples = nullptr;
+  int frames = decodeMusic(original.data(), static_cast<int>(original.size()), &channels, &samples);
+  ASSERT_GT(frames, 0);
+  EXPECT_EQ(channels, referenceChannels);
+  EXPECT_EQ(frames, stated);
+  ASSERT_EQ(static_cast<size_t>(frames) * channels, reference.size());
+  EXPECT_EQ(memcmp(samples, reference.data(), reference.size() * sizeof(int16_t)), 0);
+  memFree(samples);
+}
+
+struct Decoded {
+  int frames = 0;
+  int channels = 0;
+  std::vector<int16_t> samples;
+  MusicDecodeReport report;
+};
+
+Decoded decodeAll(const std::vector<uint8_t>& bytes) {
+  Decoded d;
+  int16_t* samples = nullptr;
+  d.frames = decodeMusic(bytes.data(), static_cast<int>(bytes.size()), &d.channels, &samples, &d.report);
+  if (d.frames > 0) d.samples.assign(samples, samples + static_cast<size_t>(d.frames) * d.channels);
+  memFree(samples);
+  return d;
+}
+
+// Tones of 440, 660 and 990 Hz, one per channel, encoded here: each comes back whole, in its
+// own channel, at the stream's own length, whatever the rate.
+TEST(MusicDecoderWaveform, DecodesKnownTonesInTheirChannels) {
+  struct Format {
+    int channels;
+    int rate;
+  };
+  const Format formats[] = {{1, 44100}, {2, 44100}, {2, 48000}, {2, 22050}, {3, 44100}};
+  const std::vector<double> tones = {440.0, 660.0, 990.0};
+  for (const Format& format : formats) {
+    SCOPED_TRACE(testing::Message() << format.channels << " channels at " << format.rate << " Hz");
+    const int frames = format.rate / 2;
+    std::vector<double> frequencies(tones.begin(), tones.begin() + format.channels);
+    std::vector<float> input = sineWaves(frequencies, format.rate, frames, 0.5f);
+    Decoded d = decodeAll(encodeVorbis(input, format.channels, format.rate, 77));
+    ASSERT_EQ(d.frames, frames);
+    EXPECT_EQ(d.channels, format.channels);
+    EXPECT_EQ(d.report.sampleRate, format.rate);
+    EXPECT_EQ(d.report.logicalStreams, 1);
+    EXPECT_EQ(d.report.refusal, nullptr);
+    for (int c = 0; c < format.channels; ++c) {
+      // Against its own tone and against the next channel's: lossy, but far nearer its own.
+      double signal = 0, ownError = 0, otherError = 0;
+      const int other = (c + 1) % 3;
+      std::vector<float> otherTone = sineWaves({tones[other]}, format.rate, frames, 0.5f);
+      for (int i = 0; i < frames; ++i) {
+        double expected = input[static_cast<size_t>(i) * format.channels + c] * 32767.0;
+        double got = d.samples[static_cast<size_t>(i) * format.channels + c];
+        signal += expected * expected;
+        ownError += (got - expected) * (got - expected);
+        otherError += (got - otherTone[i] * 32767.0) * (got - otherTone[i] * 32767.0);
+      }
+      EXPECT_GT(10 * std::log10(signal / ownError), 20.0) << "channel " << c;
+      EXPECT_LT(10 * std::log10(signal / otherError), 3.0) << "channel " << c;
+    }
+  }
+}
+
+std::vector<uint8_t> tone(double frequency, int frames, uint32_t serial) {
+  return encodeVorbis(sineWaves({frequency, frequency}, 44100, frames, 0.4f), 2, 44100, serial);
+}
+
+// Chained one after the other, or multiplexed page by page: only the first stream is played,
+// and the report counts both.
+TEST(MusicDecoderWaveform, PlaysOnlyTheFirstLogicalStream) {
+  std::vector<uint8_t> first = tone(440, 20000, 1);
+  std::vector<uint8_t> second = tone(880, 50000, 2);
+  Decoded alone = decodeAll(first);
+  ASSERT_EQ(alone.frames, 20000);
+
+  std::vector<uint8_t> chained = first;
+  chained.insert(chained.end(), second.begin(), second.end());
+  std::vector<std::vector<uint8_t>> a = splitOggPages(first), b = splitOggPages(second), mixed;
+  // Both stream's first pages come first, then the rest alternate.
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    if (i < a.size()) mixed.push_back(a[i]);
+    if (i < b.size()) mixed.push_back(b[i]);
+  }
+  for (const std::vector<uint8_t>& file : {chained, joinOggPages(mixed)}) {
+    Decoded d = decodeAll(file);
+    EXPECT_EQ(d.report.logicalStreams, 2);
+    ASSERT_EQ(d.frames, alone.frames);
+    EXPECT_EQ(d.samples, alone.samples);
+  }
+}
+
+// A first stream that is not Vorbis is refused, though a Vorbis stream follows it.
+TEST(MusicDecoderWaveform, AFirstStreamOfAnotherKindIsRefused) {
+  std::vector<std::vector<uint8_t>> pages = splitOggPages(tone(440, 5000, 1));
+  std::vector<uint8_t> foreign = pages[0];
+  foreign[5] = 0x02 | 0x04;  // its first and last page
+  foreign[14] ^= 0x33;
+  foreign[28] = 'x';  // "\x01xorbis": no identification header
+  pages.insert(pages.begin(), foreign);
+  Decoded d = decodeAll(joinOggPages(pages));
+  EXPECT_EQ(d.frames, -1);
+  ASSERT_NE(d.report.refusal, nullptr);
+  EXPECT_THAT(d.report.refusal, testing::HasSubstr("first logical stream is not Vorbis"));
+}
+
+void setLastGranule(std::vector<std::vector<uint8_t>>& pages, int64_t granule) {
+  for (int i = 0; i < 8; ++i)
+    pages.back()[6 + i] = static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i));
+}
+
+// The stated length sizes the sample buffer: beyond the bound the stream is refused before its
+// audio is decoded, and a stream stated shorter than its packets is cut at the stated end.
+TEST(MusicDecoderWaveform, TheStatedLengthSizesTheBuffer) {
+  std::vector<uint8_t> bytes = tone(440, 30000, 1);
+  int channels = 0;
+  int16_t* samples = nullptr;
+  MusicDecodeReport report;
+  for (int64_t bound : {int64_t{59999}, int64_t{30000}}) {
+    EXPECT_EQ(decodeMusic(bytes.data(), static_cast<int>(bytes.size()), &channels, &samples, &report, bound),
+              -1);
+    EXPECT_EQ(samples, nullptr);
+    ASSERT_NE(report.refusal, nullptr);
+    EXPECT_THAT(report.refusal, testing::HasSubstr("longer than the player holds"));
+  }
+  EXPECT_EQ(decodeMusic(bytes.data(), static_cast<int>(bytes.size()), &channels, &samples, &report, 60000),
+            30000);
+  memFree(samples);
+
+  std::vector<std::vector<uint8_t>> pages = splitOggPages(bytes);
+  setLastGranule(pages, 20000);
+  EXPECT_EQ(decodeAll(joinOggPages(pages)).frames, 20000);
+}
+
 // startMusic reads music.ogg from the working directory.
 class StartMusicTest : public ::testing::Test {
  protected:
@@ -257,6 +436,8 @@ class StartMusicTest : public ::testing::Test {
   std::filesystem::path previous, directory;
 };
 
+// Each refusal is one line on standard error naming the file and the reason, and the show
+// goes on as without music: no thread, position 0.
 TEST_F(StartMusicTest, FailsWithoutStartingAThread) {
   std::vector<uint8_t> original = readFile(foreignFile);
   ASSERT_FALSE(original.empty());
@@ -264,22 +445,30 @@ TEST_F(StartMusicTest, FailsWithoutStartingAThread) {
     const char* what;
     std::vector<uint8_t> bytes;
     bool present;
+    const char* reason;
   };
   std::vector<uint8_t> truncated(original.begin(), original.begin() + static_cast<long>(original.size() / 2));
   std::vector<uint8_t> damaged = original;
   damaged[original.size() / 2] ^= 0xff;
   const Case cases[] = {
-      {"missing", {}, false},
-      {"empty", {}, true},
-      {"truncated", truncated, true},
-      {"damaged", damaged, true},
+      {"missing", {}, false, "cannot be opened (No such file or directory)"},
+      {"empty", {}, true, "it is empty"},
+      {"truncated", truncated, true, "damaged or truncated"},
+      {"damaged", damaged, true, "damaged or truncated"},
+      {"not Vorbis", std::vector<uint8_t>(5000, 'x'), true, "not whole Ogg pages"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove("music.ogg");
     if (c.present) writeMusic(c.bytes);
     musicPlayer.thread = nullptr;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(startMusic());
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(said, testing::StartsWith("show: music.ogg: "));
+    EXPECT_THAT(said, testing::HasSubstr(c.reason));
+    EXPECT_THAT(said, testing::EndsWith("; the show goes on without music\n"));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
     EXPECT_EQ(musicPlayer.thread, nullptr);
     EXPECT_EQ(musicPosition(), 0u);
     EXPECT_TRUE(stopMusic());
@@ -287,8 +476,29 @@ TEST_F(StartMusicTest, FailsWithoutStartingAThread) {
   // A directory in the file's place cannot be read either.
   std::filesystem::remove("music.ogg");
   std::filesystem::create_directory("music.ogg");
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(startMusic());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "show: music.ogg: cannot be read; the show goes on without music\n");
   EXPECT_EQ(musicPlayer.thread, nullptr);
+}
+
+// The size is checked before the file is read: a sparse file one byte past the bound costs
+// no disk and is refused with its size; one at the bound is read and refused as foreign bytes.
+TEST_F(StartMusicTest, AFileLargerThanTheBoundIsNotRead) {
+  for (long size : {static_cast<long>(maxMusicFileBytes) + 1, 3L << 30}) {
+    SCOPED_TRACE(size);
+    std::filesystem::remove("music.ogg");
+    writeMusic({'O', 'g', 'g', 'S'});
+    std::filesystem::resize_file("music.ogg", static_cast<uintmax_t>(size));
+    musicPlayer.thread = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(startMusic());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "show: music.ogg: " + std::to_string(size) +
+                  " bytes is larger than the 256 MiB the player reads; the show goes on without music\n");
+    EXPECT_EQ(musicPlayer.thread, nullptr);
+  }
 }
 
 }  // namespace

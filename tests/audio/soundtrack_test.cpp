@@ -11,8 +11,6 @@
 #include "audio/music_decoder.h"
 #include "core/memory.h"
 #include "tests/audio/line_fit.h"
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
 
 #ifndef SHOW_MUSIC_FILE
 #error "SHOW_MUSIC_FILE names the rendered soundtrack"
@@ -27,6 +25,7 @@ struct Soundtrack {
   int channels = 0;
   int frames = 0;
   int16_t* samples = nullptr;
+  MusicDecodeReport report;
 };
 
 // Decoded once for every test of the file.
@@ -35,7 +34,8 @@ const Soundtrack& soundtrack() {
     Soundtrack s;
     std::ifstream in(SHOW_MUSIC_FILE, std::ios::binary);
     s.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    s.frames = decodeMusic(s.bytes.data(), static_cast<int>(s.bytes.size()), &s.channels, &s.samples);
+    s.frames =
+        decodeMusic(s.bytes.data(), static_cast<int>(s.bytes.size()), &s.channels, &s.samples, &s.report);
     return s;
   }();
   return decoded;
@@ -44,14 +44,8 @@ const Soundtrack& soundtrack() {
 TEST(Soundtrack, IsStereoAt44100HzAndAtLeastTwoMinutesLong) {
   const Soundtrack& s = soundtrack();
   ASSERT_GT(s.frames, 0) << SHOW_MUSIC_FILE;
-  int error = 0;
-  stb_vorbis* stream =
-      stb_vorbis_open_memory(s.bytes.data(), static_cast<int>(s.bytes.size()), &error, nullptr);
-  ASSERT_NE(stream, nullptr);
-  stb_vorbis_info info = stb_vorbis_get_info(stream);
-  stb_vorbis_close(stream);
-  EXPECT_EQ(info.sample_rate, 44100u);
-  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(s.report.sampleRate, 44100);
+  EXPECT_EQ(s.report.logicalStreams, 1);
   EXPECT_EQ(s.channels, 2);
   EXPECT_GE(s.frames, 120 * 44100);
   // The show ends at beat 251; the music must last at least that long.

@@ -1,4 +1,4 @@
-// ogg_writer.cpp — Ogg Vorbis encoding of the rendered soundtrack.
+// ogg_writer.cpp — Ogg Vorbis encoding of interleaved samples, in memory or into a file.
 #include "tools/soundtrack/ogg_writer.h"
 
 #include <vorbis/vorbisenc.h>
@@ -7,39 +7,31 @@
 
 namespace {
 
-bool writePage(std::FILE* file, const ogg_page& page) {
-  return std::fwrite(page.header, 1, page.header_len, file) == static_cast<size_t>(page.header_len) &&
-         std::fwrite(page.body, 1, page.body_len, file) == static_cast<size_t>(page.body_len);
+void appendPage(std::vector<uint8_t>& out, const ogg_page& page) {
+  out.insert(out.end(), page.header, page.header + page.header_len);
+  out.insert(out.end(), page.body, page.body + page.body_len);
 }
 
 }  // namespace
 
-bool writeOggVorbis(const char* path, const std::vector<float>& stereo) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) {
-    std::fprintf(stderr, "soundtrack: cannot write %s\n", path);
-    return false;
-  }
+std::vector<uint8_t> encodeVorbis(const std::vector<float>& interleaved, const VorbisFormat& format) {
+  std::vector<uint8_t> out;
   vorbis_info info;
   vorbis_info_init(&info);
-  // Quality 0.6 (about 190 kbit/s for stereo): transparent for synthesized material.
-  if (vorbis_encode_init_vbr(&info, 2, 44100, 0.6f) != 0) {
-    std::fprintf(stderr, "soundtrack: the Vorbis encoder refused 44100 Hz stereo\n");
+  if (vorbis_encode_init_vbr(&info, format.channels, format.rate, format.quality) != 0) {
     vorbis_info_clear(&info);
-    std::fclose(file);
-    return false;
+    return out;
   }
   vorbis_comment comment;
   vorbis_comment_init(&comment);
-  vorbis_comment_add_tag(&comment, "TITLE", "watched best in FULLQZ");
-  vorbis_comment_add_tag(&comment, "BPM", "138");
+  for (const VorbisTag& tag : format.tags) vorbis_comment_add_tag(&comment, tag.name, tag.value);
 
   vorbis_dsp_state dsp;
   vorbis_block block;
   vorbis_analysis_init(&dsp, &info);
   vorbis_block_init(&dsp, &block);
   ogg_stream_state stream;
-  ogg_stream_init(&stream, 0x46514c5a);  // a fixed serial keeps the file the same on every build
+  ogg_stream_init(&stream, static_cast<int>(format.serial));
 
   ogg_packet identification, comments, codebooks;
   vorbis_analysis_headerout(&dsp, &comment, &identification, &comments, &codebooks);
@@ -47,36 +39,33 @@ bool writeOggVorbis(const char* path, const std::vector<float>& stereo) {
   ogg_stream_packetin(&stream, &comments);
   ogg_stream_packetin(&stream, &codebooks);
   ogg_page page;
-  bool ok = true;
   // The headers end on a page of their own, as players expect the audio to start on a fresh page.
-  while (ok && ogg_stream_flush(&stream, &page) != 0) ok = writePage(file, page);
+  while (ogg_stream_flush(&stream, &page) != 0) appendPage(out, page);
 
-  const size_t frames = stereo.size() / 2;
-  const int blockFrames = 4096;
+  const size_t channels = static_cast<size_t>(format.channels);
+  const size_t frames = interleaved.size() / channels;
+  const size_t blockFrames = 4096;
   size_t done = 0;
   bool ended = false;
-  while (ok && !ended) {
+  while (!ended) {
     if (done < frames) {
-      int count =
-          static_cast<int>(frames - done < static_cast<size_t>(blockFrames) ? frames - done : blockFrames);
-      float** buffer = vorbis_analysis_buffer(&dsp, count);
-      for (int i = 0; i < count; ++i) {
-        buffer[0][i] = stereo[2 * (done + i)];
-        buffer[1][i] = stereo[2 * (done + i) + 1];
-      }
-      vorbis_analysis_wrote(&dsp, count);
+      size_t count = frames - done < blockFrames ? frames - done : blockFrames;
+      float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
+      for (size_t i = 0; i < count; ++i)
+        for (size_t c = 0; c < channels; ++c) buffer[c][i] = interleaved[(done + i) * channels + c];
+      vorbis_analysis_wrote(&dsp, static_cast<int>(count));
       done += count;
     } else {
       vorbis_analysis_wrote(&dsp, 0);  // end of stream
     }
-    while (ok && vorbis_analysis_blockout(&dsp, &block) == 1) {
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
       vorbis_analysis(&block, nullptr);
       vorbis_bitrate_addblock(&block);
       ogg_packet packet;
-      while (ok && vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
         ogg_stream_packetin(&stream, &packet);
-        while (ok && ogg_stream_pageout(&stream, &page) != 0) {
-          ok = writePage(file, page);
+        while (ogg_stream_pageout(&stream, &page) != 0) {
+          appendPage(out, page);
           if (ogg_page_eos(&page)) ended = true;
         }
       }
@@ -87,6 +76,23 @@ bool writeOggVorbis(const char* path, const std::vector<float>& stereo) {
   vorbis_dsp_clear(&dsp);
   vorbis_comment_clear(&comment);
   vorbis_info_clear(&info);
+  return out;
+}
+
+bool writeOggVorbis(const char* path, const std::vector<float>& stereo) {
+  VorbisFormat format;
+  format.tags = {{"TITLE", "watched best in FULLQZ"}, {"BPM", "138"}};
+  std::vector<uint8_t> bytes = encodeVorbis(stereo, format);
+  if (bytes.empty()) {
+    std::fprintf(stderr, "soundtrack: the Vorbis encoder refused 44100 Hz stereo\n");
+    return false;
+  }
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) {
+    std::fprintf(stderr, "soundtrack: cannot write %s\n", path);
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   if (std::fclose(file) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "soundtrack: writing %s failed\n", path);
   return ok;
