@@ -71,13 +71,13 @@ int readFirstStream(OggVorbis_File& stream, int channels, int64_t maxSamples, Mu
   if (stated < 0) return refuse(report, "its length cannot be read from its pages");
   if (stated == 0) return refuse(report, "it holds no sound");
   if (stated > maxSamples / channels) return refuse(report, "it is longer than the player holds");
+  // Straight after opening a file of several streams, the decoder may name the wrong stream
+  // for what it reads first; a seek to the start sets its position and stream.
+  if (ov_pcm_seek(&stream, 0) != 0) return refuse(report, "its start cannot be found");
   const size_t capacity = static_cast<size_t>(stated) * static_cast<size_t>(channels);
   auto* data = static_cast<int16_t*>(memTryAlloc(capacity * sizeof(int16_t)));
   if (!data) return refuse(report, "out of memory for its decoded samples", -2);
 
-  // Straight after opening a file of several streams, the decoder may name the wrong stream
-  // for what it reads first; a seek to the start sets its position and stream.
-  if (ov_pcm_seek(&stream, 0) != 0) return refuse(report, "its start cannot be found");
   const size_t frameBytes = static_cast<size_t>(channels) * sizeof(int16_t);
   size_t usedBytes = 0;
   const size_t capacityBytes = capacity * sizeof(int16_t);

@@ -9,3 +9,10 @@
 // Writes "show: <message>" and a newline to standard error and goes on: for input the player
 // refuses or plays in part without stopping.
 void showNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+#ifdef SHOW_FUZZ
+// Fuzzing builds only: when set, fatalStop calls it after its message instead of ending the
+// process, so that a fuzz target can count a clean refusal as a pass. It must not return
+// (it throws or jumps back into the target).
+extern void (*fatalStopHook)();
+#endif

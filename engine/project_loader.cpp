@@ -258,9 +258,10 @@ void loadProject(const ProjectStreams& s, ImageArrayLoader loadImageArray) {
   StreamCursor sizes{s.imageSizes, s.imageSizes + s.imageSizeBytes};
   StreamCursor png{s.png, s.png + s.pngBytes};
   for (uint32_t a = 0; a < arrayCount; ++a) {
+    // The engine owns the array from the start, so a loader that refuses leaves nothing unowned.
     ImageArray* array = new ImageArray;
-    loadImageArray(array, a, sizes, png);
     addImageArray(array);
+    loadImageArray(array, a, sizes, png);
   }
 
   uint32_t linkCounts = records.need(nodeCount, "link counts");

@@ -444,23 +444,27 @@ TEST_F(StartMusicTest, FailsWithoutStartingAThread) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
-    bool present;
     const char* reason;
   };
   std::vector<uint8_t> truncated(original.begin(), original.begin() + static_cast<long>(original.size() / 2));
   std::vector<uint8_t> damaged = original;
   damaged[original.size() / 2] ^= 0xff;
   const Case cases[] = {
-      {"missing", {}, false, "cannot be opened (No such file or directory)"},
-      {"empty", {}, true, "it is empty"},
-      {"truncated", truncated, true, "damaged or truncated"},
-      {"damaged", damaged, true, "damaged or truncated"},
-      {"not Vorbis", std::vector<uint8_t>(5000, 'x'), true, "not whole Ogg pages"},
+      {"empty", {}, "it is empty"},
+      {"truncated", truncated, "damaged or truncated"},
+      {"damaged", damaged, "damaged or truncated"},
+      {"not Vorbis", std::vector<uint8_t>(5000, 'x'), "not whole Ogg pages"},
   };
+  // Without the file the show starts as without music, silently.
+  std::filesystem::remove("music.ogg");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(startMusic());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(musicPlayer.thread, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove("music.ogg");
-    if (c.present) writeMusic(c.bytes);
+    writeMusic(c.bytes);
     musicPlayer.thread = nullptr;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(startMusic());

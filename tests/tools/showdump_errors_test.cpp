@@ -16,6 +16,10 @@ void set16(std::vector<uint8_t>& bytes, size_t entry, uint32_t value) {
   bytes[entry * 2 + 1] = static_cast<uint8_t>(value >> 8);
 }
 
+void set32(std::vector<uint8_t>& bytes, size_t entry, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[entry * 4 + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 uint32_t get16(const std::vector<uint8_t>& bytes, size_t entry) {
   return bytes[entry * 2] | bytes[entry * 2 + 1] << 8;
 }
@@ -55,6 +59,10 @@ const Damage damages[] = {
      "the PNG stream ends inside layer 0 of image array 0"},
     {"bytes after the last picture", [](ShowStreams& s) { s.png.push_back(0); },
      "the PNG stream has 1 bytes left after the last layer"},
+    {"a default that is not a number", [](ShowStreams& s) { set32(s.values, s.values.size() / 4 - 1, 0x7fc00000u); },
+     "the value stream's defaults entry 393 gives NaN"},
+    {"a layer that is not a PNG file", [](ShowStreams& s) { s.png[1] = 'Q'; },
+     "layer 0 of image array 0 ("},
     {"a layer count too large", [](ShowStreams& s) { s.imageSizes[0] = 200; },
      "the image size table gives image array 0 200 layers"},
     {"an empty record stream", [](ShowStreams& s) { s.records.clear(); },

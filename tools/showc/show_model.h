@@ -82,6 +82,9 @@ struct ShowStreams {
   std::vector<uint8_t> png;
 };
 
+// True when the bytes start with the PNG signature: what showc takes for a picture file.
+bool hasPngSignature(const std::vector<uint8_t>& bytes);
+
 // Words the text uses for the numeric codes; codes without a word are written as numbers.
 const char* nodeTypeWord(uint16_t type);
 const char* blendWord(uint16_t mode);

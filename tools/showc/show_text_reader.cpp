@@ -245,9 +245,7 @@ struct Reader {
       std::vector<uint8_t> bytes;
       std::string why = readFileBytes(path, bytes);
       if (!why.empty()) fail("cannot read the image '" + shownPath(path) + "': " + why);
-      static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-      if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0)
-        fail("'" + path + "' is not a PNG file");
+      if (!hasPngSignature(bytes)) fail("'" + path + "' is not a PNG file");
       if (bytes.size() > 0xffffffffu) fail("'" + path + "' is larger than 4 GiB");
       array.files.push_back(file);
       array.layers.push_back(std::move(bytes));

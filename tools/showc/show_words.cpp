@@ -2,6 +2,8 @@
 // and link kinds.
 #include "tools/showc/show_model.h"
 
+#include <cstring>
+
 const char* nodeTypeWord(uint16_t type) {
   switch (type) {
     case nodeTypeEnd:
@@ -52,4 +54,9 @@ const char* linkKindWord(uint16_t kind) {
       return "particles";
   }
   return nullptr;
+}
+
+bool hasPngSignature(const std::vector<uint8_t>& bytes) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  return bytes.size() >= 8 && std::memcmp(bytes.data(), signature, 8) == 0;
 }

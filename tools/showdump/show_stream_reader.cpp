@@ -2,6 +2,7 @@
 // bounds-checked entry by entry.
 #include "tools/showdump/show_stream_reader.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -26,10 +27,19 @@ struct Cursor {
     return value;
   }
 
+  // showc writes finite numbers only, so text written from any other would not compile.
   float nextFloat(const char* field, size_t index) {
     uint32_t bits = next(field, index);
     float value;
     std::memcpy(&value, &bits, sizeof value);
+    return finite(value, field, index);
+  }
+
+  // The value itself, or a refusal naming the entry: also for sums of finite entries.
+  float finite(float value, const char* field, size_t index) const {
+    if (!std::isfinite(value))
+      throw ShowError("the " + std::string(stream) + "'s " + field + " entry " + std::to_string(index) + " gives " +
+                      (std::isnan(value) ? "NaN" : "an infinite number") + ", which show text cannot hold");
     return value;
   }
 
@@ -121,17 +131,18 @@ ShowModel readShowStreams(const ShowStreams& s) {
 
   float running = 0.0f;
   for (uint32_t i = 0; i < clipCount; ++i) {
-    running = running + values.nextFloat("clip start deltas", i);
+    running = values.finite(running + values.nextFloat("clip start deltas", i), "clip start deltas", i);
     model.clips[i].start = running;
   }
   for (uint32_t i = 0; i < clipCount; ++i)
-    model.clips[i].end = model.clips[i].start + values.nextFloat("clip lengths", i);
+    model.clips[i].end = values.finite(model.clips[i].start + values.nextFloat("clip lengths", i), "clip lengths", i);
   size_t keyIndex = 0;
   for (ShowClip& c : model.clips)
     for (ShowTrack& t : c.tracks) {
       float time = 0.0f;
       for (ShowKey& k : t.keys) {
-        time = time + values.nextFloat("key time deltas", keyIndex++);
+        time = values.finite(time + values.nextFloat("key time deltas", keyIndex), "key time deltas", keyIndex);
+        ++keyIndex;
         k.time = time;
       }
     }
@@ -170,6 +181,11 @@ ShowModel readShowStreams(const ShowStreams& s) {
                         std::to_string(pngAt) + ", the stream has " + std::to_string(s.png.size()) + ")");
       array.layers.emplace_back(s.png.begin() + static_cast<std::ptrdiff_t>(pngAt),
                                 s.png.begin() + static_cast<std::ptrdiff_t>(pngAt + size));
+      // showc takes only PNG files, so the text written from any other layer would not compile.
+      if (!hasPngSignature(array.layers.back()))
+        throw ShowError("layer " + std::to_string(l) + " of image array " + std::to_string(a) + " (" +
+                        std::to_string(size) + " bytes from byte " + std::to_string(pngAt) +
+                        " of the PNG stream) is not a PNG file");
       pngAt += size;
     }
     model.imageArrays.push_back(std::move(array));

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang (ASan, UBSan with float-cast-overflow) in
+# build-fuzz and runs each for the given number of seconds (default 60), one after another,
+# from the committed seeds in fuzz/corpus/<target>. New inputs go to build-fuzz/corpus/<target>
+# and findings to build-fuzz/findings/; any finding fails the run.
+#   bash scripts/fuzz.sh [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+if ! [[ "${seconds}" =~ ^[0-9]+$ ]] || [ "${seconds}" -lt 1 ]; then
+  echo "usage: bash scripts/fuzz.sh [seconds per target, default 60]" >&2
+  exit 2
+fi
+
+bash scripts/setup.sh
+jobs=$(nproc)
+if [ "${jobs}" -gt 8 ]; then jobs=8; fi
+build=build-fuzz
+mkdir -p "${build}"
+CC=clang CXX=clang++ cmake -S . -B "${build}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_FUZZ=ON -DSHOW_TESTS=OFF \
+  > "${build}/configure.log" 2>&1 || { cat "${build}/configure.log"; exit 1; }
+cmake --build "${build}" -j "${jobs}" --target fuzzers
+
+# Leaks count as findings; a refused allocation is the code's own business.
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export LSAN_OPTIONS=suppressions=$(pwd)/fuzz/lsan.supp
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+targets=(music_decoder music_pages image_decode show_loader show_text show_stream)
+passed=0
+failed=0
+mkdir -p "${build}/findings" "${build}/logs"
+for target in "${targets[@]}"; do
+  corpus="${build}/corpus/${target}"
+  log="${build}/logs/${target}.log"
+  mkdir -p "${corpus}"
+  status=0
+  "${build}/fuzz/${target}_fuzz" -max_total_time="${seconds}" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
+    -artifact_prefix="${build}/findings/${target}-" "${corpus}" "fuzz/corpus/${target}" > "${log}" 2>&1 || status=$?
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "${log}" | grep -o '[0-9]*$' || true)
+  coverage=$(grep -E '^#[0-9]+' "${log}" | grep -o 'cov: [0-9]* ft: [0-9]*' | tail -1 || true)
+  if [ "${status}" -eq 0 ]; then
+    passed=$((passed + 1))
+    echo "fuzz: ${target}: ${runs:-?} runs, ${coverage:-no coverage line}, no finding"
+  else
+    failed=$((failed + 1))
+    echo "fuzz: ${target}: FINDING (exit ${status}) after ${runs:-?} runs; the input is in ${build}/findings/, the report:"
+    grep -E 'ERROR|SUMMARY|round trip|runtime error|Test unit written' "${log}" | head -20 || true
+    echo "  whole log: ${log}"
+  fi
+done
+echo "fuzz: ${passed} passed, ${failed} failed"
+[ "${failed}" -eq 0 ]
