@@ -21,9 +21,10 @@ CC=clang CXX=clang++ cmake -S . -B "${build}" -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   > "${build}/configure.log" 2>&1 || { cat "${build}/configure.log"; exit 1; }
 cmake --build "${build}" -j "${jobs}" --target fuzzers
 
-# Leaks count as findings; a refused allocation is the code's own business.
+# Leaks count as findings (those of system libraries in the sanitizer run's list aside); a
+# refused allocation is the code's own business.
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
-export LSAN_OPTIONS=suppressions=$(pwd)/fuzz/lsan.supp
+export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan_suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 targets=(music_decoder music_pages image_decode show_loader show_text show_stream)

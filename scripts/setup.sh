@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git clang-format
+  clang libclang-rt-dev
   libsdl2-dev libx11-dev libxfixes-dev libstb-dev libfreetype-dev libfontconfig-dev zlib1g-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils libegl-dev libegl-mesa0
   ffmpeg

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test headless: a normal build with every test (the slow
-# run through the whole show included), then an AddressSanitizer + UBSan build of the tests.
+# run through the whole show included), then an AddressSanitizer + UBSan build of the tests,
+# then every fuzz target for a few seconds from its seeds, so that a regression is seen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,4 +30,6 @@ status=0
 bash scripts/with_display.sh ctest --test-dir build -j "${jobs}" --output-on-failure --no-tests=error || status=1
 bash scripts/with_display.sh ctest --test-dir build-asan -j "${jobs}" --output-on-failure --no-tests=error \
   -LE 'slow|bench' || status=1
+# Each target briefly; scripts/fuzz.sh with a longer time is the real search.
+bash scripts/fuzz.sh "${SHOW_FUZZ_SECONDS:-15}" || status=1
 exit ${status}
