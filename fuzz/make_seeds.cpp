@@ -42,14 +42,16 @@ bool writeMusicSeeds(const std::string& dir) {
     if (i < b.size()) mixed.push_back(b[i]);
   }
   return writeFile(dir + "/stereo_44100.ogg", stereo) && writeFile(dir + "/mono_22050.ogg", mono) &&
-         writeFile(dir + "/chained.ogg", chained) && writeFile(dir + "/multiplexed.ogg", joinOggPages(mixed)) &&
+         writeFile(dir + "/chained.ogg", chained) &&
+         writeFile(dir + "/multiplexed.ogg", joinOggPages(mixed)) &&
          writeFile(dir + "/three_channels.ogg", tone(3, 48000, 1000, 3));
 }
 
 // Three little-endian lengths, then records, values and image sizes, then the PNG stream.
 bool frameStreams(const std::string& streamDir, const std::string& out) {
   std::vector<uint8_t> parts[4] = {readFile(streamDir + "/records.bin"), readFile(streamDir + "/values.bin"),
-                                   readFile(streamDir + "/image_sizes.bin"), readFile(streamDir + "/png.bin")};
+                                   readFile(streamDir + "/image_sizes.bin"),
+                                   readFile(streamDir + "/png.bin")};
   std::vector<uint8_t> framed;
   for (int p = 0; p < 3; ++p)
     for (int i = 0; i < 4; ++i) framed.push_back(static_cast<uint8_t>(parts[p].size() >> (8 * i)));

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTripFailed("reading the streams compiled from the text", e.what());
   }
   ShowStreams third = streamsThroughText(reread);
-  if (third.records != again.records || third.values != again.values || third.imageSizes != again.imageSizes ||
-      third.png != again.png)
+  if (third.records != again.records || third.values != again.values ||
+      third.imageSizes != again.imageSizes || third.png != again.png)
     roundTripFailed("comparing", "the streams differ after a second pass through text");
   return 0;
 }

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTripFailed("reading the compiled streams", e.what());
   }
   ShowStreams second = streamsThroughText(model);
-  if (second.records != first.records || second.values != first.values || second.imageSizes != first.imageSizes ||
-      second.png != first.png)
+  if (second.records != first.records || second.values != first.values ||
+      second.imageSizes != first.imageSizes || second.png != first.png)
     roundTripFailed("comparing", "the streams differ after text -> streams -> text -> streams");
   return 0;
 }

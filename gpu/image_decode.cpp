@@ -28,7 +28,8 @@ uint32_t readSize(StreamCursor& sizes, uint32_t arrayIndex, const char* what) {
 
 }  // namespace
 
-void decodeImageArray(DecodedImageArray& decoded, uint32_t arrayIndex, StreamCursor& sizes, StreamCursor& png) {
+void decodeImageArray(DecodedImageArray& decoded, uint32_t arrayIndex, StreamCursor& sizes,
+                      StreamCursor& png) {
   uint32_t layers = readSize(sizes, arrayIndex, "layer count");
   if (layers == 0 || layers > INT_MAX)
     fatalStop("image array %u: %u layers is no picture array", arrayIndex, layers);

@@ -19,6 +19,7 @@ struct DecodedImageArray {
 // picture that does not decode or one whose size differs from the first stops the player
 // with a message naming the array and the layer; the layers decoded by then are already in
 // `decoded`.
-void decodeImageArray(DecodedImageArray& decoded, uint32_t arrayIndex, StreamCursor& sizes, StreamCursor& png);
+void decodeImageArray(DecodedImageArray& decoded, uint32_t arrayIndex, StreamCursor& sizes,
+                      StreamCursor& png);
 
 void freeDecodedImageArray(DecodedImageArray& decoded);

@@ -38,8 +38,9 @@ struct Cursor {
   // The value itself, or a refusal naming the entry: also for sums of finite entries.
   float finite(float value, const char* field, size_t index) const {
     if (!std::isfinite(value))
-      throw ShowError("the " + std::string(stream) + "'s " + field + " entry " + std::to_string(index) + " gives " +
-                      (std::isnan(value) ? "NaN" : "an infinite number") + ", which show text cannot hold");
+      throw ShowError("the " + std::string(stream) + "'s " + field + " entry " + std::to_string(index) +
+                      " gives " + (std::isnan(value) ? "NaN" : "an infinite number") +
+                      ", which show text cannot hold");
     return value;
   }
 
@@ -135,13 +136,15 @@ ShowModel readShowStreams(const ShowStreams& s) {
     model.clips[i].start = running;
   }
   for (uint32_t i = 0; i < clipCount; ++i)
-    model.clips[i].end = values.finite(model.clips[i].start + values.nextFloat("clip lengths", i), "clip lengths", i);
+    model.clips[i].end =
+        values.finite(model.clips[i].start + values.nextFloat("clip lengths", i), "clip lengths", i);
   size_t keyIndex = 0;
   for (ShowClip& c : model.clips)
     for (ShowTrack& t : c.tracks) {
       float time = 0.0f;
       for (ShowKey& k : t.keys) {
-        time = values.finite(time + values.nextFloat("key time deltas", keyIndex), "key time deltas", keyIndex);
+        time =
+            values.finite(time + values.nextFloat("key time deltas", keyIndex), "key time deltas", keyIndex);
         ++keyIndex;
         k.time = time;
       }
