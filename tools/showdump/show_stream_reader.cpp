@@ -135,18 +135,27 @@ ShowModel readShowStreams(const ShowStreams& s) {
     running = values.finite(running + values.nextFloat("clip start deltas", i), "clip start deltas", i);
     model.clips[i].start = running;
   }
-  for (uint32_t i = 0; i < clipCount; ++i)
+  // Show text holds clips that end no earlier than they start and keys in increasing time.
+  for (uint32_t i = 0; i < clipCount; ++i) {
     model.clips[i].end =
         values.finite(model.clips[i].start + values.nextFloat("clip lengths", i), "clip lengths", i);
+    if (model.clips[i].end < model.clips[i].start)
+      throw ShowError("the value stream's clip lengths entry " + std::to_string(i) + " ends clip " +
+                      std::to_string(i) + " before it starts");
+  }
   size_t keyIndex = 0;
   for (ShowClip& c : model.clips)
     for (ShowTrack& t : c.tracks) {
       float time = 0.0f;
-      for (ShowKey& k : t.keys) {
+      for (size_t j = 0; j < t.keys.size(); ++j) {
+        float before = time;
         time =
             values.finite(time + values.nextFloat("key time deltas", keyIndex), "key time deltas", keyIndex);
+        if (j > 0 && !(time > before))
+          throw ShowError("the value stream's key time deltas entry " + std::to_string(keyIndex) +
+                          " gives a key that does not come after the key before it");
         ++keyIndex;
-        k.time = time;
+        t.keys[j].time = time;
       }
     }
   size_t valueIndex = 0;
