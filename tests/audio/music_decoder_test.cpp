@@ -455,11 +455,14 @@ TEST_F(StartMusicTest, FailsWithoutStartingAThread) {
       {"damaged", damaged, "damaged or truncated"},
       {"not Vorbis", std::vector<uint8_t>(5000, 'x'), "not whole Ogg pages"},
   };
-  // Without the file the show starts as without music, silently.
+  // Without the file the line names the path it looked for.
   std::filesystem::remove("music.ogg");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(startMusic());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  std::string missing = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(missing, testing::StartsWith("show: no music: "));
+  EXPECT_THAT(missing, testing::HasSubstr("/music.ogg cannot be read (No such file or directory)"));
+  EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 1);
   EXPECT_EQ(musicPlayer.thread, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
