@@ -27,9 +27,11 @@ std::string readFile(const std::string& path) {
 }  // namespace
 
 ShowProcess startShow(const std::vector<std::pair<std::string, std::string>>& set,
-                      const std::vector<std::string>& unset) {
+                      const std::vector<std::string>& unset, const std::string& directory) {
   ShowProcess show;
-  std::string base = "show_" + std::to_string(getpid()) + "_" + std::to_string(runningCount++);
+  char here[4096];
+  std::string base = std::string(getcwd(here, sizeof here) ? here : ".") + "/show_" +
+                     std::to_string(getpid()) + "_" + std::to_string(runningCount++);
   show.outPath = base + ".out";
   show.errPath = base + ".err";
   pid_t pid = fork();
@@ -39,6 +41,7 @@ ShowProcess startShow(const std::vector<std::pair<std::string, std::string>>& se
     int out = open(show.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(show.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0) _exit(126);
+    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(125);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     execl(SHOW_EXECUTABLE, SHOW_EXECUTABLE, static_cast<char*>(nullptr));

@@ -15,9 +15,10 @@ struct ShowProcess {
 };
 
 // Starts SHOW_EXECUTABLE with the test's environment changed by `set` (name, value) and
-// `unset` (names). Its working directory is the test's.
+// `unset` (names). Its working directory is `directory`, or the test's when that is empty; its
+// output files stay in the test's.
 ShowProcess startShow(const std::vector<std::pair<std::string, std::string>>& set = {},
-                      const std::vector<std::string>& unset = {});
+                      const std::vector<std::string>& unset = {}, const std::string& directory = "");
 // The exit code once the child has ended within the timeout; nothing while it still runs.
 // A child ended by a signal yields 128 + the signal number.
 std::optional<int> waitForExit(ShowProcess& show, int timeoutMilliseconds);

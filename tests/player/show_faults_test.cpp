@@ -1,0 +1,193 @@
+// show_faults_test.cpp — the rows of the README's fault table that no other test holds, each
+// against the real player: what it writes, how it ends and what it keeps doing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gpu/program_table.h"
+#include "tests/player/show_display.h"
+
+// After the display helper, which brings Xlib in after gtest.
+#include <X11/keysym.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int quitMs = 10000;  // Escape is answered by the next message pump
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+class ShowFaultTest : public ShowDisplayTest {
+ protected:
+  void SetUp() override {
+    ShowDisplayTest::SetUp();
+    // One directory per test process: the normal and the sanitizer build may run at once.
+    directory = fs::temp_directory_path() / ("show_faults_" + std::to_string(getpid()));
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+  }
+  void TearDown() override {
+    ShowDisplayTest::TearDown();
+    fs::remove_all(directory);
+  }
+
+  void start(const std::vector<std::pair<std::string, std::string>>& set = {}) {
+    show = startShow(set, {}, directory.string());
+  }
+
+  // Waits until the player's window is on the screen; 0 when it ended or never showed one.
+  Window waitForWindow() {
+    auto deadline = Clock::now() + std::chrono::milliseconds(showStartTimeoutMs);
+    while (Clock::now() < deadline && isRunning(show)) {
+      std::vector<Window> windows = windowsOfProcess(display, show.pid);
+      if (!windows.empty()) return windows[0];
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "no window of the player appeared; its standard error:\n" << standardError(show);
+    return 0;
+  }
+
+  // Waits until standard error holds `lineCount` lines, while the player keeps running.
+  void waitForErrorLines(size_t lineCount) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(showStartTimeoutMs);
+    while (Clock::now() < deadline && isRunning(show) && linesOf(standardError(show)).size() < lineCount)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+
+  // The player runs on for a while, then Escape ends it with code 0.
+  void expectRunningUntilEscape(Window window) {
+    ASSERT_EQ(waitForExit(show, 2000), std::nullopt) << "the player ended; its standard error:\n"
+                                                     << standardError(show);
+    sendKey(display, window, XK_Escape, true);
+    std::optional<int> code = waitForExit(show, quitMs);
+    ASSERT_TRUE(code.has_value()) << "the player still runs after Escape";
+    EXPECT_EQ(*code, 0) << standardError(show);
+  }
+
+  // The player ends by itself with code 1 and its standard error is the one line `line`, or
+  // starts with it when `more` says a log follows. The tests run where there is no music.ogg,
+  // so the line that says so is left out, and Mesa's own warnings with it.
+  void expectStop(const std::string& line, bool more = false) {
+    std::optional<int> code = waitForExitOrStop(show, 120000);
+    ASSERT_TRUE(code.has_value()) << "the player kept running; its standard error:\n" << standardError(show);
+    EXPECT_EQ(*code, 1) << standardError(show);
+    std::vector<std::string> lines = linesOf(errorsBesidesMissingMusic(show));
+    std::erase_if(lines, [](const std::string& l) { return !startsWith(l, "show: "); });
+    ASSERT_FALSE(lines.empty()) << standardError(show);
+    EXPECT_TRUE(startsWith(lines[0], line)) << standardError(show);
+    if (!more) {
+      EXPECT_EQ(lines.size(), 1u) << standardError(show);
+    }
+  }
+
+  fs::path directory;
+};
+
+// The only line is the one that names the path it looked for; the show stays at its first
+// moment but runs, and quits as ever.
+TEST_F(ShowFaultTest, WithoutMusicOneLineNamesThePathAndThePlayerRunsUntilEscape) {
+  start();
+  Window window = waitForWindow();
+  ASSERT_NE(window, 0u);
+  waitForErrorLines(1);
+  expectRunningUntilEscape(window);
+  EXPECT_EQ(standardError(show), "show: no music: " + (directory / "music.ogg").string() +
+                                     " cannot be read (No such file or directory); the music is the show's "
+                                     "clock, so the show stays at its first moment\n");
+}
+
+// How the stand-in device keeps time is held by the audio device tests and by the whole show
+// played without a device (show_plays_to_the_end_without_an_audio_device).
+TEST_F(ShowFaultTest, WithoutAnAudioDeviceOneLineSaysSoAndThePlayerRunsUntilEscape) {
+  fs::copy_file(SHOW_MUSIC_FILE, directory / "music.ogg");
+  start({{"SDL_AUDIODRIVER", "no-such-driver"}});
+  Window window = waitForWindow();
+  ASSERT_NE(window, 0u);
+  waitForErrorLines(1);
+  expectRunningUntilEscape(window);
+  std::vector<std::string> lines = linesOf(standardError(show));
+  ASSERT_EQ(lines.size(), 1u) << standardError(show);
+  EXPECT_TRUE(startsWith(lines[0], "show: no audio device (")) << lines[0];
+  EXPECT_NE(lines[0].find("); playing silently, timed by the clock"), std::string::npos) << lines[0];
+}
+
+// A font configuration that lists no font directory leaves the loading screen nothing to
+// write with.
+TEST_F(ShowFaultTest, WithoutAnyOutlineFontThePlayerStopsWithTheReason) {
+  const fs::path config = directory / "no_fonts.conf";
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+  start({{"FONTCONFIG_FILE", config.string()}});
+  expectStop("show: outline font \"Arial\": no outline font is installed");
+}
+
+// Mesa's shader replacement (MESA_SHADER_READ_PATH) hands the driver a broken text in place
+// of the first stage the player compiles; the file is named by the stage and the SHA-1 of the
+// text it replaces.
+TEST_F(ShowFaultTest, AShaderThatDoesNotCompileStopsThePlayerWithTheDriversLog) {
+  const ShaderStage& first = builtInStageTable[0];
+  const char* mesaStage = first.type == GL_VERTEX_SHADER     ? "VS"
+                          : first.type == GL_FRAGMENT_SHADER ? "FS"
+                          : first.type == GL_GEOMETRY_SHADER ? "GS"
+                                                             : "CS";
+  const char* ourStage = first.type == GL_VERTEX_SHADER     ? "vertex"
+                         : first.type == GL_FRAGMENT_SHADER ? "fragment"
+                         : first.type == GL_GEOMETRY_SHADER ? "geometry"
+                                                            : "compute";
+  const fs::path text = directory / "first_stage.glsl";
+  std::ofstream(text, std::ios::binary) << *first.source;
+  const std::string command = "sha1sum " + text.string();
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char digest[41] = {};
+  ASSERT_EQ(std::fread(digest, 1, 40, pipe), 40u);
+  pclose(pipe);
+  const fs::path replacements = directory / "replacements";
+  fs::create_directories(replacements);
+  std::ofstream(replacements / (std::string(mesaStage) + "_" + digest + ".glsl"))
+      << "#version 430\nvoid main() { this is not GLSL; }\n";
+
+  start({{"MESA_SHADER_READ_PATH", replacements.string()}});
+  expectStop("show: program 0: the " + std::string(ourStage) + " stage (table entry 0) does not compile:",
+             true);
+  EXPECT_NE(standardError(show).find("error"), std::string::npos) << "the driver's log follows the line";
+}
+
+// The preloaded shim refuses the first block of at least the given size that the player's
+// own code asks the heap for; memory the libraries take is left alone.
+TEST_F(ShowFaultTest, ARefusedAllocationStopsThePlayerNamingTheRequest) {
+  std::string sanitizerOptions = "verify_asan_link_order=0";
+  if (const char* options = std::getenv("ASAN_OPTIONS"))
+    sanitizerOptions = std::string(options) + ":" + sanitizerOptions;
+  start({{"LD_PRELOAD", REFUSED_ALLOCATION_SHIM},
+         {"SHOW_TEST_REFUSE_BYTES", std::to_string(1 << 20)},
+         {"ASAN_OPTIONS", sanitizerOptions}});
+  expectStop("show: out of memory: the heap refused a block of ");
+  const std::string error = standardError(show);
+  size_t at = error.find("a block of ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GE(std::stoll(error.substr(at + 11)), 1 << 20) << error;
+}
+
+}  // namespace
