@@ -177,12 +177,14 @@ TEST_F(ShowFaultTest, AShaderThatDoesNotCompileStopsThePlayerWithTheDriversLog) 
 // The preloaded shim refuses the first block of at least the given size that the player's
 // own code asks the heap for; memory the libraries take is left alone.
 TEST_F(ShowFaultTest, ARefusedAllocationStopsThePlayerNamingTheRequest) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator cannot have the shim in front of it (the player ends on "
+                  "SIGSEGV before its first line); the normal build holds this row";
+#endif
   std::string sanitizerOptions = "verify_asan_link_order=0";
   if (const char* options = std::getenv("ASAN_OPTIONS"))
     sanitizerOptions = std::string(options) + ":" + sanitizerOptions;
-  start({{"LD_PRELOAD", REFUSED_ALLOCATION_SHIM},
-         {"SHOW_TEST_REFUSE_BYTES", std::to_string(1 << 20)},
-         {"ASAN_OPTIONS", sanitizerOptions}});
+  start({{"LD_PRELOAD", REFUSED_ALLOCATION_SHIM}, {"SHOW_TEST_REFUSE_BYTES", std::to_string(1 << 20)}});
   expectStop("show: out of memory: the heap refused a block of ");
   const std::string error = standardError(show);
   size_t at = error.find("a block of ");
