@@ -118,6 +118,43 @@ TEST_F(ShowFaultTest, WithoutMusicOneLineNamesThePathAndThePlayerRunsUntilEscape
                                      "clock, so the show stays at its first moment\n");
 }
 
+// Each refusal is one line naming the file and the reason; the show then runs as without
+// music. How each reason is found is held by the decoder's own tests.
+TEST_F(ShowFaultTest, RefusedMusicIsOneLineAndThePlayerRunsUntilEscape) {
+  const auto size = static_cast<std::streamsize>(fs::file_size(SHOW_MUSIC_FILE));
+  std::string whole(static_cast<size_t>(size), '\0');
+  std::ifstream(SHOW_MUSIC_FILE, std::ios::binary).read(whole.data(), size);
+  struct Case {
+    const char* name;
+    std::string bytes;          // the file's content, unless
+    uintmax_t sparseBytes = 0;  // it is this many zero bytes
+    const char* reason;
+  };
+  std::string damaged = whole;
+  damaged[damaged.size() / 2] ^= 0x5A;
+  const Case cases[] = {
+      {"truncated", whole.substr(0, whole.size() / 2), 0, ""},
+      {"damaged", damaged, 0, ""},
+      {"oversized", "", uintmax_t(257) << 20, "bytes is larger than the 256 MiB the player reads"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path music = directory / "music.ogg";
+    std::ofstream(music, std::ios::binary | std::ios::trunc) << c.bytes;
+    if (c.sparseBytes) fs::resize_file(music, c.sparseBytes);
+    start();
+    Window window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    waitForErrorLines(1);
+    expectRunningUntilEscape(window);
+    std::vector<std::string> lines = linesOf(standardError(show));
+    ASSERT_EQ(lines.size(), 1u) << standardError(show);
+    EXPECT_TRUE(startsWith(lines[0], "show: music.ogg: ")) << lines[0];
+    EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("; the show goes on without music")) << lines[0];
+  }
+}
+
 // How the stand-in device keeps time is held by the audio device tests and by the whole show
 // played without a device (show_plays_to_the_end_without_an_audio_device).
 TEST_F(ShowFaultTest, WithoutAnAudioDeviceOneLineSaysSoAndThePlayerRunsUntilEscape) {
