@@ -86,6 +86,19 @@ class ShowFaultTest : public ShowDisplayTest {
     EXPECT_EQ(*code, 0) << standardError(show);
   }
 
+  // Starts the player, which writes one line, runs on and ends on Escape with code 0; the
+  // line, or nothing after a failure.
+  std::string oneLineUntilEscape(const std::vector<std::pair<std::string, std::string>>& set = {}) {
+    start(set);
+    Window window = waitForWindow();
+    if (!window) return "";
+    waitForErrorLines(1);
+    expectRunningUntilEscape(window);
+    std::vector<std::string> lines = linesOf(standardError(show));
+    EXPECT_EQ(lines.size(), 1u) << standardError(show);
+    return lines.empty() ? "" : lines[0];
+  }
+
   // The player ends by itself with code 1 and its standard error is the one line `line`, or
   // starts with it when `more` says a log follows. The tests run where there is no music.ogg,
   // so the line that says so is left out, and Mesa's own warnings with it.
@@ -142,16 +155,10 @@ TEST_F(ShowFaultTest, RefusedMusicIsOneLineAndThePlayerRunsUntilEscape) {
     const fs::path music = directory / "music.ogg";
     std::ofstream(music, std::ios::binary | std::ios::trunc) << c.bytes;
     if (c.sparseBytes) fs::resize_file(music, c.sparseBytes);
-    start();
-    Window window = waitForWindow();
-    ASSERT_NE(window, 0u);
-    waitForErrorLines(1);
-    expectRunningUntilEscape(window);
-    std::vector<std::string> lines = linesOf(standardError(show));
-    ASSERT_EQ(lines.size(), 1u) << standardError(show);
-    EXPECT_TRUE(startsWith(lines[0], "show: music.ogg: ")) << lines[0];
-    EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
-    EXPECT_TRUE(lines[0].ends_with("; the show goes on without music")) << lines[0];
+    const std::string line = oneLineUntilEscape();
+    EXPECT_TRUE(startsWith(line, "show: music.ogg: ")) << line;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with("; the show goes on without music")) << line;
   }
 }
 
@@ -159,15 +166,9 @@ TEST_F(ShowFaultTest, RefusedMusicIsOneLineAndThePlayerRunsUntilEscape) {
 // played without a device (show_plays_to_the_end_without_an_audio_device).
 TEST_F(ShowFaultTest, WithoutAnAudioDeviceOneLineSaysSoAndThePlayerRunsUntilEscape) {
   fs::copy_file(SHOW_MUSIC_FILE, directory / "music.ogg");
-  start({{"SDL_AUDIODRIVER", "no-such-driver"}});
-  Window window = waitForWindow();
-  ASSERT_NE(window, 0u);
-  waitForErrorLines(1);
-  expectRunningUntilEscape(window);
-  std::vector<std::string> lines = linesOf(standardError(show));
-  ASSERT_EQ(lines.size(), 1u) << standardError(show);
-  EXPECT_TRUE(startsWith(lines[0], "show: no audio device (")) << lines[0];
-  EXPECT_NE(lines[0].find("); playing silently, timed by the clock"), std::string::npos) << lines[0];
+  const std::string line = oneLineUntilEscape({{"SDL_AUDIODRIVER", "no-such-driver"}});
+  EXPECT_TRUE(startsWith(line, "show: no audio device (")) << line;
+  EXPECT_NE(line.find("); playing silently, timed by the clock"), std::string::npos) << line;
 }
 
 // A font configuration that lists no font directory leaves the loading screen nothing to
