@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets of fuzz/ with clang (ASan, UBSan with float-cast-overflow) in
 # build-fuzz and runs each for the given number of seconds (default 60), one after another,
 # from the committed seeds in fuzz/corpus/<target>. New inputs go to build-fuzz/corpus/<target>
-# and findings to build-fuzz/findings/; any finding fails the run.
+# and findings to build-fuzz/findings/; any finding fails the run. FUZZ_SEED fixes libFuzzer's
+# seed (0, the default, picks a new one each run).
 #   bash scripts/fuzz.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +37,7 @@ for target in "${targets[@]}"; do
   log="${build}/logs/${target}.log"
   mkdir -p "${corpus}"
   status=0
-  "${build}/fuzz/${target}_fuzz" -max_total_time="${seconds}" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
+  "${build}/fuzz/${target}_fuzz" -max_total_time="${seconds}" -seed="${FUZZ_SEED:-0}" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
     -artifact_prefix="${build}/findings/${target}-" "${corpus}" "fuzz/corpus/${target}" > "${log}" 2>&1 || status=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "${log}" | grep -o '[0-9]*$' || true)
   coverage=$(grep -E '^#[0-9]+' "${log}" | grep -o 'cov: [0-9]* ft: [0-9]*' | tail -1 || true)

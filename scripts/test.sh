@@ -30,6 +30,8 @@ status=0
 bash scripts/with_display.sh ctest --test-dir build -j "${jobs}" --output-on-failure --no-tests=error || status=1
 bash scripts/with_display.sh ctest --test-dir build-asan -j "${jobs}" --output-on-failure --no-tests=error \
   -LE 'slow|bench' || status=1
-# Each target briefly; scripts/fuzz.sh with a longer time is the real search.
-bash scripts/fuzz.sh "${SHOW_FUZZ_SECONDS:-15}" || status=1
+# Each target briefly, on a fixed seed so that a run's verdict is the code's and not the luck of
+# the draw: a regression of what these inputs reach fails every time. scripts/fuzz.sh with a
+# longer time and a new seed is the real search.
+FUZZ_SEED="${FUZZ_SEED:-1}" bash scripts/fuzz.sh "${SHOW_FUZZ_SECONDS:-15}" || status=1
 exit ${status}

@@ -70,6 +70,11 @@ const Damage damages[] = {
     {"a layer that is not a PNG file", [](ShowStreams& s) { s.png[1] = 'Q'; }, "layer 0 of image array 0 ("},
     {"a layer count too large", [](ShowStreams& s) { s.imageSizes[0] = 200; },
      "the image size table gives image array 0 200 layers"},
+    // The last key flag: 12 link entries, 66 link kinds and values and the image array count
+    // come after it.
+    {"key flags show text cannot hold",
+     [](ShowStreams& s) { set16(s.records, s.records.size() / 2 - 80, 12); },
+     "the record stream's key flags entry 606 is 12, which show text cannot hold"},
     {"an empty record stream", [](ShowStreams& s) { s.records.clear(); },
      "the record stream ends at entry 0, inside the node count"},
 };

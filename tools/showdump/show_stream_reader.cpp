@@ -169,8 +169,15 @@ ShowModel readShowStreams(const ShowStreams& s) {
   for (ShowClip& c : model.clips) {
     if (c.interpolation != interpolationHermiteKind) continue;
     for (ShowTrack& t : c.tracks)
-      for (ShowKey& k : t.keys)
-        k.flags = static_cast<uint16_t>(records.next("key flags", flagIndex++) & 0xff);
+      for (ShowKey& k : t.keys) {
+        // The player reads the low byte and uses its bit values 1 and 2; show text keeps those.
+        const uint32_t flags = records.next("key flags", flagIndex) & 0xff;
+        if (flags > 3)
+          throw ShowError("the record stream's key flags entry " + std::to_string(flagIndex) + " is " +
+                          std::to_string(flags) + ", which show text cannot hold (it keeps 0 to 3)");
+        k.flags = static_cast<uint16_t>(flags);
+        ++flagIndex;
+      }
   }
   size_t defaultIndex = 0;
   for (ShowParameter& p : model.parameters)
