@@ -1,10 +1,18 @@
 // platform.h — the operating-system services the player uses, one function each.
-// Every backend (platform/sdl2/, later platform/win32/) fills this contract; nothing
+// Every backend (platform/sdl2/ on Linux, platform/win32/ on Windows) fills this contract; nothing
 // outside platform/ includes an operating-system or SDL header.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+// The format checking of printf-style declarations: GCC for mingw-w64 checks "printf" by the
+// rules of msvcrt's own printf, which lacks %zu, while the Windows build links the C99 one.
+#if defined(__MINGW32__)
+#define platformPrintfFormat gnu_printf
+#else
+#define platformPrintfFormat printf
+#endif
 
 // ---- Process heap -----------------------------------------------------------------
 // Blocks are zero-filled when allocated; a reallocation zero-fills the growth.

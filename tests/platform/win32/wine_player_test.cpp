@@ -1,0 +1,226 @@
+// wine_player_test.cpp — the 32-bit Windows player under Wine: what it is, its window, its
+// loading screen beside the Linux player's, its silent clock and its exit on Escape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "tests/player/show_display.h"
+
+// After the display helper, which brings Xlib in after gtest.
+#include <X11/keysym.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string windowsDist = SHOW_WINDOWS_DIST;
+const std::string winePrefix = SHOW_WINE_PREFIX;
+constexpr int screenWidth = 1280, screenHeight = 720;
+constexpr int loadingTimeoutMs = 300000;  // 40 programs and every load step on llvmpipe, under Wine
+
+// Segment i of the loading bar is centred on x = 251 + 7i; its bottom rows (y 356-362) lie under
+// the baseline of the line of text drawn over it, so they show the bar alone.
+bool segmentLit(const ScreenGrab& screen, int segment) {
+  int centre = 251 + 7 * segment;
+  uint32_t brightest = 0;
+  for (int x = centre - 2; x <= centre + 2; ++x)
+    brightest = std::max(brightest, screen.at(x, 361) >> 16 & 0xff);
+  return brightest > 150;
+}
+
+// The lit segments, counted from the left; 0 when the bar is dark.
+int litSegments(const ScreenGrab& screen) {
+  int lit = 0;
+  while (lit < 115 && segmentLit(screen, lit)) ++lit;
+  return lit;
+}
+
+bool allBlack(const ScreenGrab& screen) {
+  return std::all_of(screen.pixels.begin(), screen.pixels.end(), [](uint32_t p) { return p == 0; });
+}
+
+void writePng(const std::string& path, const ScreenGrab& screen) {
+  std::vector<unsigned char> rgb;
+  rgb.reserve(screen.pixels.size() * 3);
+  for (uint32_t p : screen.pixels) {
+    rgb.push_back(static_cast<unsigned char>(p >> 16));
+    rgb.push_back(static_cast<unsigned char>(p >> 8));
+    rgb.push_back(static_cast<unsigned char>(p));
+  }
+  stbi_write_png(path.c_str(), screen.width, screen.height, 3, rgb.data(), screen.width * 3);
+}
+
+// The environment of a Windows player: a private 32-bit prefix, Mesa's software renderer, and
+// no sound driver, so that wave-out has no device.
+std::vector<std::pair<std::string, std::string>> wineEnvironment() {
+  return {{"SHOW_PLAYER", windowsDist + "/show.exe"},
+          {"WINEPREFIX", winePrefix},
+          {"WINEARCH", "win32"},
+          {"WINEDEBUG", "-all"},
+          {"WINEDLLOVERRIDES", "winealsa.drv,winepulse.drv,wineoss.drv,mscoree,mshtml=d"},
+          {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+}
+
+// What the output of a shell command printed; empty when it could not run.
+std::string commandOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
+class WinePlayerTest : public ShowDisplayTest {
+ protected:
+  // Wine makes its prefix on first use; made once here, so that no test waits for it while
+  // it watches the player.
+  static void SetUpTestSuite() {
+    std::string command = "WINEPREFIX='" + winePrefix +
+                          "' WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=d' "
+                          "sh -c 'wineboot -i && wineserver -w' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "wineboot could not make the prefix " << winePrefix;
+  }
+
+  ScreenGrab grab() { return grabScreen(display, screenWidth, screenHeight); }
+
+  // The window of the player, once it shows; 0 when it did not within the timeout.
+  Window waitForWindow(int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline && isRunning(show)) {
+      if (Window window = windowTitled(display, showWindowTitle)) return window;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+  }
+
+  // The first grab on which at least `segments` segments of the bar are lit; empty when the
+  // player ended or the loading screen never got that far.
+  ScreenGrab waitForBar(int segments, int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline && isRunning(show)) {
+      ScreenGrab screen = grab();
+      if (!screen.pixels.empty() && litSegments(screen) >= segments) return screen;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
+  }
+
+  void pressEscape(Window window) {
+    sendKey(display, window, XK_Escape, true);
+    sendKey(display, window, XK_Escape, false);
+  }
+};
+
+TEST(WindowsExecutable, IsPe32ForI386AndImportsOnlySystemDlls) {
+  std::string headers = commandOutput("i686-w64-mingw32-objdump -p '" + windowsDist + "/show.exe'");
+  ASSERT_NE(headers.find("file format pei-i386"), std::string::npos) << headers.substr(0, 400);
+  EXPECT_NE(headers.find("Subsystem\t\t00000002"), std::string::npos) << "a GUI program, no console window";
+  const char* const systemDlls[] = {"KERNEL32.dll", "USER32.dll", "GDI32.dll", "OPENGL32.dll",
+                                    "GLU32.dll",    "WINMM.dll",  "msvcrt.dll"};
+  size_t imports = 0;
+  for (size_t at = headers.find("DLL Name: "); at != std::string::npos;
+       at = headers.find("DLL Name: ", at + 1)) {
+    std::string name = headers.substr(at + 10, headers.find('\n', at) - at - 10);
+    bool known = std::any_of(std::begin(systemDlls), std::end(systemDlls),
+                             [&](const char* dll) { return strcasecmp(dll, name.c_str()) == 0; });
+    EXPECT_TRUE(known) << "show.exe imports " << name << ", which Windows does not have";
+    ++imports;
+  }
+  EXPECT_GE(imports, 5u) << "the window, GL, fonts, audio and kernel calls are imports";
+}
+
+TEST_F(WinePlayerTest, OpensItsWindowLoadsPlaysSilentlyAndEndsWithCodeZeroOnEscape) {
+  show = startShow(wineEnvironment(), {}, windowsDist);
+  Window window = waitForWindow(60000);
+  ASSERT_NE(window, 0u) << "no window titled \"" << showWindowTitle << "\"; standard error:\n"
+                        << standardError(show);
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+  EXPECT_EQ(attributes.width, screenWidth);
+  EXPECT_EQ(attributes.height, screenHeight);
+
+  // 1 + 40 of the 68 loading frames are the first and the programs' own: a bar past 41/68 of
+  // its 115 segments means every program was built (a failed one ends the player).
+  ScreenGrab started = waitForBar(1, loadingTimeoutMs);
+  ASSERT_FALSE(started.pixels.empty()) << "the loading bar never showed; standard error:\n"
+                                       << standardError(show);
+  ScreenGrab programsBuilt = waitForBar(115 * 42 / 68, loadingTimeoutMs);
+  ASSERT_FALSE(programsBuilt.pixels.empty())
+      << "the loading bar stopped before the programs were all built; standard error:\n"
+      << standardError(show);
+  writePng("windows_loading.png", programsBuilt);
+
+  // The loading screen gives way to the show, which plays on the silent clock.
+  auto deadline = Clock::now() + std::chrono::milliseconds(loadingTimeoutMs);
+  bool showing = false;
+  while (!showing && Clock::now() < deadline && isRunning(show)) {
+    ScreenGrab screen = grab();
+    showing = !screen.pixels.empty() && allBlack(screen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(showing) << "the loading screen never ended; standard error:\n" << standardError(show);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(isRunning(show)) << "the player ended while playing; standard error:\n" << standardError(show);
+
+  pressEscape(window);
+  std::optional<int> code = waitForExitOrStop(show, 20000);
+  ASSERT_TRUE(code.has_value()) << "the player still ran 20 s after Escape";
+  EXPECT_EQ(*code, 0) << "standard error:\n" << standardError(show);
+  EXPECT_EQ(
+      standardError(show),
+      "show: no audio device (There is no driver installed on your system!); playing silently, timed by "
+      "the clock\n");
+}
+
+TEST_F(WinePlayerTest, LoadingScreenMatchesTheLinuxPlayers) {
+  // Both players' loading screens once the bar is halfway: the bar and the line of outline text
+  // over it, letter by letter.
+  const int segments = 60;
+  show = startShow(wineEnvironment(), {}, windowsDist);
+  ScreenGrab windows = waitForBar(segments, loadingTimeoutMs);
+  ASSERT_FALSE(windows.pixels.empty()) << "standard error:\n" << standardError(show);
+  stopShow(show);
+  show =
+      startShow({{"SHOW_PLAYER", LINUX_SHOW_EXECUTABLE}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, {}, SHOW_MUSIC_DIR);
+  ScreenGrab linux = waitForBar(segments, loadingTimeoutMs);
+  ASSERT_FALSE(linux.pixels.empty()) << "standard error:\n" << standardError(show);
+  stopShow(show);
+  writePng("windows_loading_half.png", windows);
+  writePng("linux_loading_half.png", linux);
+
+  // Where one bar is further on than the other the pictures differ by design; everything
+  // else (the bar up to the shorter one's end, the text, the black around them) is compared.
+  int shorter = std::min(litSegments(windows), litSegments(linux));
+  int skipFrom = 251 + 7 * shorter - 7,
+      skipTo = 251 + 7 * std::max(litSegments(windows), litSegments(linux)) + 7;
+  long compared = 0, differing = 0;
+  for (int y = 0; y < screenHeight; ++y) {
+    for (int x = 0; x < screenWidth; ++x) {
+      if (x >= skipFrom && x <= skipTo && y >= 340 && y <= 370) continue;
+      uint32_t a = windows.at(x, y), b = linux.at(x, y);
+      int most = 0;
+      for (int shift : {0, 8, 16})
+        most = std::max(most, std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)));
+      ++compared;
+      if (most > 64) ++differing;
+    }
+  }
+  // The glyphs come from GDI's outlines of the font on one side and FreeType's on the other:
+  // their edges may fall a pixel apart, nothing more.
+  EXPECT_LT(differing, 1200) << "of " << compared
+                             << " pixels; windows_loading_half.png and linux_loading_half.png";
+}
+
+}  // namespace
