@@ -27,21 +27,23 @@ const std::string winePrefix = SHOW_WINE_PREFIX;
 constexpr int screenWidth = 1280, screenHeight = 720;
 constexpr int loadingTimeoutMs = 300000;  // 40 programs and every load step on llvmpipe, under Wine
 
-// Segment i of the loading bar is centred on x = 251 + 7i; its bottom rows (y 356-362) lie under
-// the baseline of the line of text drawn over it, so they show the bar alone.
-bool segmentLit(const ScreenGrab& screen, int segment) {
-  int centre = 251 + 7 * segment;
-  uint32_t brightest = 0;
-  for (int x = centre - 2; x <= centre + 2; ++x)
-    brightest = std::max(brightest, screen.at(x, 361) >> 16 & 0xff);
-  return brightest > 150;
+// The loading bar spans x 244-1056 and y 349-362; a lit segment is at least 191 bright, the
+// text over it 3 and an unlit one 0. The text covers much of the bar, so the lit part ends at
+// the rightmost bright pixel of the band: -1 when none is lit.
+int litEnd(const ScreenGrab& screen) {
+  for (int x = 1056; x >= 244; --x) {
+    for (int y = 349; y <= 362; ++y) {
+      if ((screen.at(x, y) >> 16 & 0xff) > 150) return x;
+    }
+  }
+  return -1;
 }
 
-// The lit segments, counted from the left; 0 when the bar is dark.
+// The lit segments, counted from the left (each adds 7 pixels): to a letter's width, as a
+// letter may hide the last ones.
 int litSegments(const ScreenGrab& screen) {
-  int lit = 0;
-  while (lit < 115 && segmentLit(screen, lit)) ++lit;
-  return lit;
+  int end = litEnd(screen);
+  return end < 0 ? 0 : (end - 244) / 7 + 1;
 }
 
 bool allBlack(const ScreenGrab& screen) {
@@ -151,12 +153,13 @@ TEST_F(WinePlayerTest, OpensItsWindowLoadsPlaysSilentlyAndEndsWithCodeZeroOnEsca
   EXPECT_EQ(attributes.width, screenWidth);
   EXPECT_EQ(attributes.height, screenHeight);
 
-  // 1 + 40 of the 68 loading frames are the first and the programs' own: a bar past 41/68 of
-  // its 115 segments means every program was built (a failed one ends the player).
+  // Of the 68 loading frames the first shows step 0 and the programs' own steps 1-40; segment
+  // k is lit from step 68k/115 on, so 70 lit segments mean step 41, after every program was
+  // built (a failed one ends the player).
   ScreenGrab started = waitForBar(1, loadingTimeoutMs);
   ASSERT_FALSE(started.pixels.empty()) << "the loading bar never showed; standard error:\n"
                                        << standardError(show);
-  ScreenGrab programsBuilt = waitForBar(115 * 42 / 68, loadingTimeoutMs);
+  ScreenGrab programsBuilt = waitForBar(115 * 41 / 68 + 1, loadingTimeoutMs);
   ASSERT_FALSE(programsBuilt.pixels.empty())
       << "the loading bar stopped before the programs were all built; standard error:\n"
       << standardError(show);
@@ -202,9 +205,8 @@ TEST_F(WinePlayerTest, LoadingScreenMatchesTheLinuxPlayers) {
 
   // Where one bar is further on than the other the pictures differ by design; everything
   // else (the bar up to the shorter one's end, the text, the black around them) is compared.
-  int shorter = std::min(litSegments(windows), litSegments(linux));
-  int skipFrom = 251 + 7 * shorter - 7,
-      skipTo = 251 + 7 * std::max(litSegments(windows), litSegments(linux)) + 7;
+  int skipFrom = std::min(litEnd(windows), litEnd(linux)) - 21;
+  int skipTo = std::max(litEnd(windows), litEnd(linux)) + 21;
   long compared = 0, differing = 0;
   for (int y = 0; y < screenHeight; ++y) {
     for (int x = 0; x < screenWidth; ++x) {
@@ -218,9 +220,10 @@ TEST_F(WinePlayerTest, LoadingScreenMatchesTheLinuxPlayers) {
     }
   }
   // The glyphs come from GDI's outlines of the font on one side and FreeType's on the other:
-  // their edges may fall a pixel apart, nothing more.
-  EXPECT_LT(differing, 1200) << "of " << compared
-                             << " pixels; windows_loading_half.png and linux_loading_half.png";
+  // their edges may fall a pixel apart (60 pixels do, seen here), nothing more. A line of text
+  // missing over the lit bar would differ in thousands.
+  EXPECT_LT(differing, 300) << "of " << compared
+                            << " pixels; windows_loading_half.png and linux_loading_half.png";
 }
 
 }  // namespace
