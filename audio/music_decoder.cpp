@@ -109,19 +109,9 @@ int readFirstStream(OggVorbis_File& stream, int channels, int64_t maxSamples, Mu
   return static_cast<int>(frames);
 }
 
-}  // namespace
-
-int decodeMusic(const uint8_t* bytes, int length, int* channels, int16_t** samples, MusicDecodeReport* report,
-                int64_t maxSamples) {
-  MusicDecodeReport ignored;
-  MusicDecodeReport& said = report ? *report : ignored;
-  said = MusicDecodeReport{};
-  if (length == 0) return refuse(said, "it is empty");
-  if (!oggPagesIntact(bytes, length))
-    return refuse(said, "it is not whole Ogg pages with correct checksums (damaged or truncated)");
-  said.logicalStreams = oggLogicalStreams(bytes, length);
-  if (!firstStreamIsVorbis(bytes, length)) return refuse(said, "its first logical stream is not Vorbis");
-
+// Opens and decodes bytes that hold the first logical stream only.
+int decodeFirstStream(const uint8_t* bytes, int length, int* channels, int16_t** samples,
+                      MusicDecodeReport& said, int64_t maxSamples) {
   MemoryFile file = {bytes, static_cast<size_t>(length), 0};
   OggVorbis_File stream;
   int opened = ov_open_callbacks(&file, &stream, nullptr, 0, memoryCallbacks);
@@ -142,5 +132,29 @@ int decodeMusic(const uint8_t* bytes, int length, int* channels, int16_t** sampl
     if (result >= 0) *channels = info->channels;
   }
   ov_clear(&stream);
+  return result;
+}
+
+}  // namespace
+
+int decodeMusic(const uint8_t* bytes, int length, int* channels, int16_t** samples, MusicDecodeReport* report,
+                int64_t maxSamples) {
+  MusicDecodeReport ignored;
+  MusicDecodeReport& said = report ? *report : ignored;
+  said = MusicDecodeReport{};
+  if (length == 0) return refuse(said, "it is empty");
+  if (!oggPagesIntact(bytes, length))
+    return refuse(said, "it is not whole Ogg pages with correct checksums (damaged or truncated)");
+  said.logicalStreams = oggLogicalStreams(bytes, length);
+  if (!firstStreamIsVorbis(bytes, length)) return refuse(said, "its first logical stream is not Vorbis");
+  if (said.logicalStreams == 1) return decodeFirstStream(bytes, length, channels, samples, said, maxSamples);
+  // The decoder gets the first stream's pages alone: given more, it opens every later link of
+  // a chain, and where a later one is damaged it refuses the whole file and leaks the headers
+  // of the links before.
+  auto* own = static_cast<uint8_t*>(memTryAlloc(static_cast<size_t>(length)));
+  if (!own) return refuse(said, "out of memory for its first stream", -2);
+  int result =
+      decodeFirstStream(own, oggFirstStreamPages(bytes, length, own), channels, samples, said, maxSamples);
+  memFree(own);
   return result;
 }

@@ -105,3 +105,16 @@ int oggPacket(const uint8_t* bytes, int length, int index, uint8_t* out, int cap
   }
   return -1;
 }
+
+int oggFirstStreamPages(const uint8_t* bytes, int length, uint8_t* out) {
+  if (!bytes || length < pageHeaderBytes) return 0;
+  const uint32_t firstSerial = readLittle32(bytes + 14);
+  int copied = 0;
+  for (int offset = 0, pageBytes; (pageBytes = pageSize(bytes + offset, length - offset)) > 0;
+       offset += pageBytes) {
+    if (readLittle32(bytes + offset + 14) != firstSerial) continue;
+    std::memcpy(out + copied, bytes + offset, static_cast<size_t>(pageBytes));
+    copied += pageBytes;
+  }
+  return copied;
+}

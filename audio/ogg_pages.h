@@ -14,3 +14,6 @@ int oggLogicalStreams(const uint8_t* bytes, int length);
 // most `capacity` bytes of it, and returns its whole size; −1 when the stream has no such
 // complete packet. Packets are joined across pages.
 int oggPacket(const uint8_t* bytes, int length, int index, uint8_t* out, int capacity);
+// Copies the pages of the first logical stream, in their order, to `out`, which has room for
+// `length` bytes, and returns the bytes copied. Stops at the first page that is cut short.
+int oggFirstStreamPages(const uint8_t* bytes, int length, uint8_t* out);

@@ -373,6 +373,24 @@ TEST(MusicDecoderWaveform, PlaysOnlyTheFirstLogicalStream) {
   }
 }
 
+// A chain whose second link ends in a page of a third stream that has no headers (found by the
+// fuzzer): opened whole, the decoder refused the file for its last link and leaked the headers
+// of the second. The first stream plays as it would alone.
+TEST(MusicDecoderWaveform, ADamagedLaterLinkOfAChainDoesNotCostTheFirstStream) {
+  std::vector<uint8_t> first = tone(440, 20000, 1);
+  Decoded alone = decodeAll(first);
+  ASSERT_EQ(alone.frames, 20000);
+  std::vector<std::vector<uint8_t>> pages = splitOggPages(first), second = splitOggPages(tone(880, 50000, 2));
+  ASSERT_GE(second.size(), 3u);
+  second.back()[16] = 0xca;  // serial 2 becomes 0xca0002
+  pages.insert(pages.end(), second.begin(), second.end());
+  Decoded d = decodeAll(joinOggPages(pages));
+  EXPECT_EQ(d.report.logicalStreams, 3);
+  EXPECT_EQ(d.report.refusal, nullptr) << d.report.refusal;
+  ASSERT_EQ(d.frames, alone.frames);
+  EXPECT_EQ(d.samples, alone.samples);
+}
+
 // A first stream that is not Vorbis is refused, though a Vorbis stream follows it.
 TEST(MusicDecoderWaveform, AFirstStreamOfAnotherKindIsRefused) {
   std::vector<std::vector<uint8_t>> pages = splitOggPages(tone(440, 5000, 1));
