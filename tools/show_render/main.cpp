@@ -15,6 +15,7 @@
 
 #include "tools/show_render/contact_sheet.h"
 #include "tools/show_render/frame_queue.h"
+#include "tools/show_render/memory_use.h"
 #include "tools/show_render/png_file.h"
 #include "tools/show_render/progress.h"
 #include "tools/show_render/render_context.h"
@@ -166,6 +167,46 @@ void listFrames(const Plan& plan) {
 
 void reportProgress(int64_t done, void* context) { showProgress(*static_cast<Progress*>(context), done); }
 
+// How one run through the plan ended.
+struct PassOutcome {
+  int64_t rendered = 0;  // kept frames read back
+  int64_t done = 0;      // frames the writing thread handled
+  bool written = true;   // false: a frame could not be written, for the reason in error
+  std::string error;
+};
+
+// One run through the plan: frames rendered here and handed to consume on a thread of their own,
+// which has ended when this returns. nodes receives each scene node that drew a kept frame.
+PassOutcome renderPass(const RenderOptions& options, const Plan& plan, const FrameConsumer& consume,
+                       RenderProfile* profile, std::vector<const Node*>& nodes, const std::string& what) {
+  FrameQueue queue;
+  startFrameQueue(queue, consume);
+  Progress progress;
+  startProgress(progress, what, options.mode == RenderMode::range ? "frames" : "stills", plan.kept,
+                options.quiet);
+  RenderLoop loop;
+  loop.frames = &plan.frames;
+  loop.freshAtEachStill = options.mode != RenderMode::range;
+  loop.profile = profile;
+  loop.stop = &stopRequested;
+  loop.progress = reportProgress;
+  loop.progressContext = &progress;
+  loop.nodesDrawn = &nodes;
+  bool queueFailed = false;
+  loop.deliver = [&](FrameImage&& image) {
+    if (!queueFailed && !pushFrame(queue, std::move(image))) {
+      queueFailed = true;
+      stopRequested.store(true);
+    }
+  };
+  PassOutcome outcome;
+  outcome.rendered = renderFrames(loop);
+  outcome.written = finishFrameQueue(queue, outcome.error);
+  outcome.done = framesConsumed(queue);
+  endProgress(progress, outcome.done);
+  return outcome;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,8 +279,7 @@ int main(int argc, char** argv) {
   if (options.mode == RenderMode::contactSheet) {
     startContactSheet(sheet, static_cast<int>(plan.moments.size()), std::min(320, options.width));
   }
-  FrameQueue queue;
-  startFrameQueue(queue, [&](FrameImage& image, std::string& why) {
+  FrameConsumer consume = [&](FrameImage& image, std::string& why) {
     prepareImage(image);
     switch (options.mode) {
       case RenderMode::stills: {
@@ -260,34 +300,39 @@ int main(int argc, char** argv) {
         return true;
     }
     return true;
-  });
+  };
 
   RenderProfile profile;
   if (!options.profileCsv.empty()) startRenderProfile(profile);
-  Progress progress;
-  startProgress(progress, "rendering", options.mode == RenderMode::range ? "frames" : "stills", plan.kept,
-                options.quiet);
-  RenderLoop loop;
-  loop.frames = &plan.frames;
-  loop.freshAtEachStill = options.mode != RenderMode::range;
-  loop.profile = options.profileCsv.empty() ? nullptr : &profile;
-  loop.stop = &stopRequested;
-  loop.progress = reportProgress;
-  loop.progressContext = &progress;
-  bool queueFailed = false;
-  loop.deliver = [&](FrameImage&& image) {
-    if (!queueFailed && !pushFrame(queue, std::move(image))) {
-      queueFailed = true;
-      stopRequested.store(true);
+  PassOutcome pass;
+  // Each pass's peak is its own when the kernel lets the peak start over; otherwise it includes
+  // the start-up's, reported here.
+  bool peakPerPass = false;
+  if (options.memoryReport) {
+    std::printf("start-up: %s\n", describeMemoryUse(readMemoryUse()).c_str());
+    peakPerPass = restartPeakResident();
+  }
+  for (int number = 1; number <= options.passes; ++number) {
+    std::vector<const Node*> nodes;
+    std::string what = options.passes > 1 ? "rendering pass " + std::to_string(number) + " of " +
+                                                std::to_string(options.passes)
+                                          : "rendering";
+    pass = renderPass(options, plan, consume, options.profileCsv.empty() ? nullptr : &profile, nodes, what);
+    if (!pass.written || pass.rendered < plan.kept) break;
+    if (options.memoryReport) {
+      // Read after the writing thread has ended, so that no frame in flight is counted.
+      std::printf("pass %d of %d: %lld frames, %zu scene nodes drawn; %s%s\n", number, options.passes,
+                  static_cast<long long>(pass.done), nodes.size(), describeMemoryUse(readMemoryUse()).c_str(),
+                  peakPerPass ? "" : " (peak since start-up)");
+      std::fflush(stdout);
+      if (peakPerPass) restartPeakResident();
     }
-  };
-  int64_t rendered = renderFrames(loop);
-  std::string queueError;
-  bool written = finishFrameQueue(queue, queueError);
-  int64_t done = framesConsumed(queue);
-  endProgress(progress, done);
+  }
   if (!options.profileCsv.empty()) stopRenderProfile(profile);
-  bool interrupted = written && rendered < plan.kept;
+  bool written = pass.written;
+  int64_t done = pass.done;
+  const std::string& queueError = pass.error;
+  bool interrupted = written && pass.rendered < plan.kept;
 
   int status = 0;
   if (!written) {
@@ -306,7 +351,7 @@ int main(int argc, char** argv) {
       !writePngFile(options.out, sheet.width, sheet.height, sheet.rgba, error)) {
     status = fail(error);
   }
-  if (status == 0 && loop.profile && !profile.frames.empty()) {
+  if (status == 0 && !options.profileCsv.empty() && !profile.frames.empty()) {
     printProfileTable(profile, stdout);
     if (!writeProfileCsv(profile, options.profileCsv, error)) status = fail(error);
   }

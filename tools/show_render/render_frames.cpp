@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "engine/dispatch.h"
 #include "nodes/end_node.h"
 #include "platform/platform.h"
@@ -38,6 +40,8 @@ int64_t renderFrames(const RenderLoop& loop) {
     loop.deliver(std::move(image));
     if (loop.progress) loop.progress(delivered, loop.progressContext);
   };
+  lastActiveNode = nullptr;
+  previousShowTime = 0.0f;
   bool startOfStill = true;
   for (const PlannedFrame& frame : *loop.frames) {
     if (loop.stop && loop.stop->load()) break;
@@ -54,6 +58,11 @@ int64_t renderFrames(const RenderLoop& loop) {
     if (!reachesTheEnd(t)) playFrame(t);
     if (timed) endFrameProfile(*loop.profile);
     if (frame.kept) readFrame(readback, frame.number, frame.beat, count);
+    if (frame.kept && loop.nodesDrawn && lastActiveNode &&
+        std::find(loop.nodesDrawn->begin(), loop.nodesDrawn->end(), lastActiveNode) ==
+            loop.nodesDrawn->end()) {
+      loop.nodesDrawn->push_back(lastActiveNode);
+    }
     platformSwapBuffers(deviceContext);
   }
   flushFrames(readback, count);

@@ -8,6 +8,7 @@
 #include "tools/show_render/frame_plan.h"
 #include "tools/show_render/frame_readback.h"
 
+class Node;
 struct RenderProfile;
 
 // What the loop reports after each kept frame has been read back (done counts them).
@@ -23,7 +24,9 @@ struct RenderLoop {
   FrameDelivery deliver;                    // receives every kept frame, in order, bottom row first
   FrameProgress progress = nullptr;
   void* progressContext = nullptr;
+  std::vector<const Node*>* nodesDrawn = nullptr;  // when set: each node that drew a kept frame, once
 };
 
-// Renders until every frame is done or stop is set; returns the kept frames delivered.
+// Renders until every frame is done or stop is set; returns the kept frames delivered. Each call
+// starts from a fresh timeline, as after start-up, so a range rendered again dispatches alike.
 int64_t renderFrames(const RenderLoop& loop);

@@ -26,6 +26,9 @@ const char* const renderUsage =
     "  --images DIR      where its title cards are (default: beside the show text)\n"
     "  --music FILE      the soundtrack muxed into videos (default music.ogg)\n"
     "  --profile FILE.csv  GPU time of every pass position and host time per frame\n"
+    "  --repeat N        render the range N times in one process (1 to 1000, with --out DIR and\n"
+    "                    no --video or --profile), printing the frames, the scene nodes drawn\n"
+    "                    and the resident and heap memory after each pass\n"
     "  --list            print each frame and its beat, render nothing\n"
     "  --test-pattern    scene nodes draw a test pattern of their node and show time\n"
     "  --quiet           no progress on standard error\n";
@@ -171,6 +174,15 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
       if (!value(options.music)) return false;
     } else if (name == "--profile") {
       if (!value(options.profileCsv)) return false;
+    } else if (name == "--repeat") {
+      int64_t passes = 0;
+      if (!value(text)) return false;
+      if (!parseWhole(text, passes) || passes < 1 || passes > 1000) {
+        error = "--repeat takes a whole number of passes from 1 to 1000, not '" + text + "'";
+        return false;
+      }
+      options.passes = static_cast<int>(passes);
+      options.memoryReport = true;
     } else if (name == "--list") {
       options.list = true;
     } else if (name == "--test-pattern") {
@@ -183,7 +195,8 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
     }
   }
 
-  bool range = !options.video.empty() || fpsGiven || fromGiven || toGiven || options.sliced;
+  bool range =
+      !options.video.empty() || fpsGiven || fromGiven || toGiven || options.sliced || options.memoryReport;
   int kinds = (beat ? 1 : 0) + (beats ? 1 : 0) + (sheet ? 1 : 0);
   if (kinds > 1) {
     error = "--beat, --beats and --contact-sheet cannot be combined";
@@ -191,6 +204,10 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
   }
   if (kinds == 1 && (!options.video.empty() || fromGiven || toGiven || options.sliced)) {
     error = "--video, --from, --to and --frames belong to a frame range, not to stills or a contact sheet";
+    return false;
+  }
+  if (kinds == 1 && options.memoryReport) {
+    error = "--repeat belongs to a frame range, not to stills or a contact sheet";
     return false;
   }
   if (beat) {
@@ -226,6 +243,11 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
     }
     if (options.from < 0) {
       error = "--from must not be below beat 0";
+      return false;
+    }
+    if (options.memoryReport &&
+        (options.out.empty() || !options.video.empty() || !options.profileCsv.empty() || options.list)) {
+      error = "--repeat renders a frame range to --out DIR, without --video, --profile or --list";
       return false;
     }
     options.mode = RenderMode::range;

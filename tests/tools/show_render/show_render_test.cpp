@@ -307,6 +307,47 @@ TEST(ShowRender, SlicesJoinedEqualTheWholeRender) {
   EXPECT_NE(beyond.error.find("the range has only 26 frames"), std::string::npos) << beyond.error;
 }
 
+// Each pass of --repeat starts from a fresh timeline, as the first does after start-up: without
+// settle frames the first frame's delta is its beat, not the step back from the last frame.
+TEST(ShowRender, EveryPassOfARepeatedRangeDispatchesAsTheFirstAndIsFollowedByItsMemory) {
+  Scratch scratch;
+  std::string show = writeSmallShow(scratch);
+  const std::string range = "--show '" + show + "' --fps 10 --from 2 --to 6 --settle 0 " + small;
+  RenderRun once = render(scratch, range + " --out once");
+  ASSERT_EQ(once.exitCode, 0) << once.error;
+  EXPECT_EQ(once.out, "");
+  RenderRun repeated = render(scratch, range + " --out repeated --repeat 3");
+  ASSERT_EQ(repeated.exitCode, 0) << repeated.error;
+  std::istringstream lines(repeated.out);
+  std::string line;
+  std::vector<std::string> reports;
+  while (std::getline(lines, line)) reports.push_back(line);
+  ASSERT_EQ(reports.size(), 4u) << repeated.out;
+  EXPECT_EQ(reports[0].rfind("start-up: resident ", 0), 0u) << reports[0];
+  for (int pass = 1; pass <= 3; ++pass) {
+    long long resident = 0, peak = 0, heap = 0;
+    std::string expected = "pass " + std::to_string(pass) + " of 3: 17 frames, 2 scene nodes drawn; ";
+    ASSERT_EQ(reports[pass].rfind(expected, 0), 0u) << reports[pass];
+    ASSERT_EQ(std::sscanf(reports[pass].c_str() + expected.size(),
+                          "resident %lld kB, peak %lld kB, heap in use %lld kB", &resident, &peak, &heap),
+              3)
+        << reports[pass];
+    EXPECT_GT(resident, 0);
+    EXPECT_GE(peak, resident);
+    EXPECT_GT(heap, 0);
+  }
+  size_t pictures = 0;
+  for (const auto& entry : fs::directory_iterator(scratch.path / "once")) {
+    std::string name = entry.path().filename().string();
+    EXPECT_TRUE(readFile(entry.path().string()) == readFile(scratch.file("repeated/" + name))) << name;
+    pictures += 1;
+  }
+  EXPECT_EQ(pictures, 17u);  // 4 beats at 10 frames a second
+  Pattern first = readPattern(loadPicture(scratch.file("repeated/frame_000000.png")));
+  EXPECT_EQ(first.deltaTime, 2.0f);
+  EXPECT_EQ(first.showTime, 2.0f);
+}
+
 // ---- Video -------------------------------------------------------------------------------------
 
 TEST(ShowRender, AnEightBeatVideoLasts3Point478SecondsInPictureAndSound) {
@@ -470,6 +511,14 @@ TEST(ShowRender, BadArgumentsPrintTheUsageAndExitWithCode2) {
       {"--fps 30", "needs --video FILE.mp4 and/or --out DIR"},
       {"--frobnicate", "unknown option '--frobnicate'"},
       {"--beat 1 --out", "--out needs a value"},
+      {"--fps 1 --out d --repeat 0", "--repeat takes a whole number of passes from 1 to 1000, not '0'"},
+      {"--fps 1 --out d --repeat 1001", "from 1 to 1000, not '1001'"},
+      {"--fps 1 --out d --repeat two", "not 'two'"},
+      {"--fps 1 --out d --repeat", "--repeat needs a value"},
+      {"--video v.mp4 --repeat 2", "without --video, --profile or --list"},
+      {"--fps 1 --out d --profile p.csv --repeat 2", "without --video, --profile or --list"},
+      {"--fps 1 --list --repeat 2", "without --video, --profile or --list"},
+      {"--beat 1 --out a.png --repeat 2", "--repeat belongs to a frame range"},
   };
   Scratch scratch;
   for (const auto& c : cases) {
