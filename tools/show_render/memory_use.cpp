@@ -1,10 +1,17 @@
-// memory_use.cpp — resident memory from /proc/self, the heap from glibc's mallinfo2.
+// memory_use.cpp — resident memory from /proc/self, the heap from glibc's mallinfo2 (or from the
+// address sanitizer's allocator where it stands in).
 #include "tools/show_render/memory_use.h"
 
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of what its allocator has handed out (its header is not
+// installed with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -28,8 +35,13 @@ MemoryUse readMemoryUse() {
     }
     std::fclose(status);
   }
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator stands in for the C library's, whose count then stays empty.
+  use.heapKb = static_cast<int64_t>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
   struct mallinfo2 heap = mallinfo2();
   use.heapKb = static_cast<int64_t>((heap.uordblks + heap.hblkhd) / 1024);
+#endif
   return use;
 }
 
