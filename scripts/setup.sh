@@ -13,7 +13,7 @@ packages=(
   libvorbis-dev libogg-dev
   fonts-liberation fontconfig
   xvfb xauth x11-utils xdotool imagemagick
-  glslang-tools sound-theme-freedesktop
+  glslang-tools sound-theme-freedesktop time
 )
 
 missing=()

@@ -1,14 +1,33 @@
 # Runs the player from the folder holding music.ogg and expects it to end by itself with exit
 # code 0 once the music reaches the end-of-show node (beat 251, 109.1 s in), not before.
 # Arguments: -DPLAYER=<path> -DWORKDIR=<folder with music.ogg>, and optionally
-# -DEXPECTED_ERRORS=<a regular expression for the player's whole standard error>.
+# -DEXPECTED_ERRORS=<a regular expression for the player's whole standard error>. Reports the
+# player's peak resident memory.
 if(NOT EXISTS ${WORKDIR}/music.ogg)
   message(FATAL_ERROR "no music.ogg in ${WORKDIR}: build the soundtrack_music target")
 endif()
+# GNU time notes the player's peak resident memory in a file of its own, so that the player's
+# standard error stays as it was; the figure is reported with the result.
+find_program(TIME_COMMAND time PATHS /usr/bin NO_DEFAULT_PATH)
+string(RANDOM LENGTH 8 tag)
+set(peak_file ${WORKDIR}/peak_${tag}.txt)
+set(command ${PLAYER})
+if(TIME_COMMAND)
+  set(command ${TIME_COMMAND} -f "%M" -o ${peak_file} ${PLAYER})
+endif()
 string(TIMESTAMP started "%s" UTC)
-execute_process(COMMAND ${PLAYER} WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE result ERROR_VARIABLE errors
+execute_process(COMMAND ${command} WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE result ERROR_VARIABLE errors
                 TIMEOUT 600)
 string(TIMESTAMP ended "%s" UTC)
+set(peak "not measured (no /usr/bin/time)")
+if(EXISTS ${peak_file})
+  file(STRINGS ${peak_file} lines)
+  list(FILTER lines INCLUDE REGEX "^[0-9]+$")
+  if(lines)
+    set(peak "${lines} kB")
+  endif()
+  file(REMOVE ${peak_file})
+endif()
 math(EXPR seconds "${ended} - ${started}")
 if(NOT result STREQUAL "0")
   message(FATAL_ERROR "the player ended with ${result} after ${seconds} s: ${errors}")
@@ -19,4 +38,4 @@ endif()
 if(DEFINED EXPECTED_ERRORS AND NOT errors MATCHES "^${EXPECTED_ERRORS}$")
   message(FATAL_ERROR "the player's standard error is not \"${EXPECTED_ERRORS}\": ${errors}")
 endif()
-message(STATUS "the player ended with exit code 0 after ${seconds} s")
+message(STATUS "the player ended with exit code 0 after ${seconds} s; peak resident memory ${peak}")
