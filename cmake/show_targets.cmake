@@ -45,3 +45,11 @@ function(show_test name)
     PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# show_counts_heap_blocks(NAME)
+# Routes the player's heap entry points of a test executable through tests/support/heap_count,
+# so that the test can count the blocks a piece of player code asks for.
+function(show_counts_heap_blocks name)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/heap_count.cpp)
+  target_link_options(${name} PRIVATE -Wl,--wrap=_Z17platformHeapAllocm -Wl,--wrap=_Z19platformHeapReallocPvm)
+endfunction()

@@ -6,6 +6,7 @@
 #include "gpu/program_table.h"
 #include "gpu/uniform_binding.h"
 #include "passes/camera_uniforms.h"
+#include "passes/pass_timing.h"
 #include "shaders/program_ids.h"
 #include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
@@ -23,6 +24,11 @@ constexpr GLsizeiptr meshIndexBytes = 8388608;
 constexpr GLuint freshDrawCommand[6] = {0, 1, 0, 0, 0, 0};
 // 33^3 grid points, three edges each, two ends per line.
 constexpr GLsizei gridLineVertices = 215622;
+// What a profiler calls the four dispatches of the mesh extraction.
+constexpr const char* samplingSection = "mesh/sampling";
+constexpr const char* crossingsSection = "mesh/crossings";
+constexpr const char* verticesSection = "mesh/vertices";
+constexpr const char* trianglesSection = "mesh/triangles";
 
 void useWithParameters(int program) {
   useProgram(program);
@@ -74,8 +80,10 @@ void ComputeMeshScene::renderScene(float, float, bool) {
 
   useWithParameters(programMeshField);
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, gridValues);
+  beginSectionTiming(samplingSection);
   gl.glDispatchCompute(33, 1, 1);
   gl.glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+  endSectionTiming(samplingSection);
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, 0);
   gl.glUseProgram(0);
 
@@ -83,8 +91,10 @@ void ComputeMeshScene::renderScene(float, float, bool) {
   useWithParameters(programMeshCrossings);
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, gridValues);
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, edgeTable);
+  beginSectionTiming(crossingsSection);
   gl.glDispatchCompute(33, 1, 3);
   gl.glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+  endSectionTiming(crossingsSection);
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, 0);
   gl.glUseProgram(0);
 
@@ -109,8 +119,10 @@ void ComputeMeshScene::renderScene(float, float, bool) {
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, cellVertex);
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, meshVertices);
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 3, edgeTable);
+  beginSectionTiming(verticesSection);
   gl.glDispatchCompute(32, 1, 1);
   gl.glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
+  endSectionTiming(verticesSection);
   for (GLuint binding = 3; binding >= 1; --binding) gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, 0);
   gl.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, 0, 0);
   gl.glUseProgram(0);
@@ -120,7 +132,9 @@ void ComputeMeshScene::renderScene(float, float, bool) {
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, cellVertex);
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, meshIndices);
   gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 3, edgeTable);
+  beginSectionTiming(trianglesSection);
   gl.glDispatchCompute(33, 1, 3);
+  endSectionTiming(trianglesSection);
   for (int binding = 3; binding >= 0; --binding)
     gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(binding), 0);
   gl.glUseProgram(0);

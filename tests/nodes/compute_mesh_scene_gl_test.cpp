@@ -1,5 +1,6 @@
 // compute_mesh_scene_gl_test.cpp — the compute-mesh scene's frame with the built-in programs:
-// the command it resets and fills, the draw that uses exactly its count, and the picture.
+// the command it resets and fills, the draw that uses exactly its count, the picture, and a
+// whole frame through the scene pipeline without a heap block.
 #include "nodes/compute_mesh_scene.h"
 
 #include <GL/gl.h>
@@ -16,6 +17,7 @@
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/heap_count.h"
 
 namespace {
 
@@ -126,6 +128,19 @@ TEST_F(ComputeMeshSceneTest, AShapeThatCrossesNoEdgeDrawsOnlyTheGridLines) {
   EXPECT_GT(lit, 0);
   const TestPixel centre = pixels[(frameHeight / 2) * frameWidth + frameWidth / 2];
   EXPECT_LT(centre.a, 255);
+}
+
+TEST_F(ComputeMeshSceneTest, AWholeFrameTakesNothingFromTheHeap) {
+  // The first frame at this size resizes the scene pipeline's targets, and the first two let
+  // the software driver compile the shader variants of both history parities: its compiler
+  // takes blocks through the process's operator new, which is the player's.
+  for (int frame = 0; frame < 2; ++frame) scene->drawFrame(0.5f + static_cast<float>(frame), 0.5f);
+  ASSERT_TRUE(heapCountSeesThePlayersBlocks());
+
+  startHeapCount();
+  for (int frame = 0; frame < 3; ++frame) scene->drawFrame(2.5f + static_cast<float>(frame), 1.0f);
+  EXPECT_EQ(stopHeapCount(), 0);
+  EXPECT_GT(command()[0], 0u);  // the frames extracted a mesh
 }
 
 }  // namespace

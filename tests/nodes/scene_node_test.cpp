@@ -23,23 +23,7 @@
 #include "tests/gpu/gl_inspect/gl_state.h"
 #include "tests/passes/pass_test_programs.h"
 #include "tests/support/gl_test_context.h"
-
-// Every block of the player's heap passes through here while counting is on.
-namespace {
-bool countingHeap = false;
-int heapRequests = 0;
-}  // namespace
-
-extern "C" void* __real__Z17platformHeapAllocm(size_t bytes);
-extern "C" void* __real__Z19platformHeapReallocPvm(void* block, size_t bytes);
-extern "C" void* __wrap__Z17platformHeapAllocm(size_t bytes) {
-  if (countingHeap) ++heapRequests;
-  return __real__Z17platformHeapAllocm(bytes);
-}
-extern "C" void* __wrap__Z19platformHeapReallocPvm(void* block, size_t bytes) {
-  if (countingHeap) ++heapRequests;
-  return __real__Z19platformHeapReallocPvm(block, bytes);
-}
+#include "tests/support/heap_count.h"
 
 namespace {
 
@@ -243,18 +227,11 @@ TEST_F(SceneNodeTest, TheOverlaySwitchBindsTheImageArrayNearestToSlot51OnUnit31)
 
 TEST_F(SceneNodeTest, AFrameOfTheChainTakesNothingFromTheHeap) {
   scene->drawFrame(0.5f, 0.5f);
-  // The count sees a block the player's own allocator hands out.
-  heapRequests = 0;
-  countingHeap = true;
-  DynArray<int> probe;
-  countingHeap = false;
-  ASSERT_EQ(heapRequests, 1);
+  ASSERT_TRUE(heapCountSeesThePlayersBlocks());
 
-  heapRequests = 0;
-  countingHeap = true;
+  startHeapCount();
   for (int frame = 0; frame < 3; ++frame) scene->drawFrame(0.5f + static_cast<float>(frame), 1.0f);
-  countingHeap = false;
-  EXPECT_EQ(heapRequests, 0);
+  EXPECT_EQ(stopHeapCount(), 0);
 }
 
 }  // namespace

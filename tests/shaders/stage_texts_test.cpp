@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,28 @@ TEST(StageTexts, TheSharedVertexShadersAreWritten) {
   for (int t = 0; t < stageTextCount; ++t) {
     EXPECT_EQ(stageTextWritten[t], std::string(stageTextBodies[t]) != "pending") << "text " << t;
   }
+}
+
+// The player ships with every program written: a text marked pending again fails here, named by
+// its row of the manifest and by its text number as built.
+TEST(StageTexts, NoTextIsMarkedPending) {
+  for (int t = 0; t < stageTextCount; ++t) {
+    EXPECT_TRUE(stageTextWritten[t]) << "text " << t << " is built from the do-nothing body "
+                                     << stageTextBodies[t];
+  }
+  std::ifstream manifest(STAGE_MANIFEST);
+  ASSERT_TRUE(manifest) << STAGE_MANIFEST;
+  std::string line;
+  int textRows = 0;
+  while (std::getline(manifest, line)) {
+    std::istringstream words(line);
+    std::string kind, number, stage, program, library, body;
+    words >> kind >> number >> stage >> program >> library >> body;
+    if (kind != "text") continue;
+    ++textRows;
+    EXPECT_NE(body, "pending") << "manifest row: " << line;
+  }
+  EXPECT_EQ(textRows, stageTextCount);
 }
 
 }  // namespace

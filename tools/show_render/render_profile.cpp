@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "engine/engine.h"
 #include "passes/pass_timing.h"
@@ -33,10 +34,10 @@ std::string passName(const void* pipeline, int32_t position) {
   return name + "/" + std::to_string(position);
 }
 
-void beginPass(const void* pipeline, int32_t position) {
+void beginQuery(std::string name) {
   if (!hooked) return;
   PassQuery query;
-  query.pass = passName(pipeline, position);
+  query.pass = std::move(name);
   if (hooked->elapsedOpen == 0) {
     gl.glGenQueries(1, &query.elapsed);
     gl.glBeginQuery(GL_TIME_ELAPSED, query.elapsed);
@@ -49,10 +50,9 @@ void beginPass(const void* pipeline, int32_t position) {
   hooked->queries.push_back(query);
 }
 
-void endPass(const void* pipeline, int32_t position) {
+void endQuery(const std::string& name) {
   if (!hooked) return;
-  std::string name = passName(pipeline, position);
-  // The innermost open query of that pass.
+  // The innermost open query of that name.
   for (auto it = hooked->queries.rbegin(); it != hooked->queries.rend(); ++it) {
     if (!it->open || it->pass != name) continue;
     it->open = false;
@@ -67,6 +67,15 @@ void endPass(const void* pipeline, int32_t position) {
   }
 }
 
+void beginPass(const void* pipeline, int32_t position) {
+  if (hooked) beginQuery(passName(pipeline, position));
+}
+void endPass(const void* pipeline, int32_t position) {
+  if (hooked) endQuery(passName(pipeline, position));
+}
+void beginSection(const char* name) { beginQuery(name); }
+void endSection(const char* name) { endQuery(name); }
+
 GLuint64 queryResult(GLuint query) {
   GLuint64 value = 0;
   gl.glGetQueryObjectui64v(query, GL_QUERY_RESULT, &value);
@@ -80,6 +89,8 @@ void startRenderProfile(RenderProfile& profile) {
   hooked = &profile;
   passTimingHooks.beginPass = beginPass;
   passTimingHooks.endPass = endPass;
+  passTimingHooks.beginSection = beginSection;
+  passTimingHooks.endSection = endSection;
 }
 
 void beginFrameProfile(RenderProfile& profile, int64_t frame, double beat) {

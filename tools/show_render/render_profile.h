@@ -1,5 +1,6 @@
-// render_profile.h — --profile: GPU time of the whole frame and of every pass position from
-// timer queries, and host time of the frame's dispatch, as a table and as CSV.
+// render_profile.h — --profile: GPU time of the whole frame, of every pass position and of the
+// named pieces scenes mark (the mesh extraction's dispatches) from timer queries, and host time
+// of the frame's dispatch, as a table and as CSV.
 #pragma once
 
 #include <GL/gl.h>
@@ -11,7 +12,7 @@
 #include <vector>
 
 struct PassTime {
-  std::string pass;  // "scene/3": the pipeline and the pass position
+  std::string pass;  // "scene/3": the pipeline and the pass position; or a piece, "mesh/vertices"
   double gpuMilliseconds = 0;
   double hostMilliseconds = 0;
 };

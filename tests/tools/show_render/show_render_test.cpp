@@ -6,10 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/tools/test_pictures.h"
 #include "tools/show_render/frame_plan.h"
 #include "tools/show_render/test_pattern_node.h"
 
@@ -69,22 +66,6 @@ RenderRun render(const Scratch& scratch, const std::string& arguments, const std
 }
 
 const std::string small = "--size 320x180 --test-pattern --quiet";
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-  const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
-};
-
-Picture loadPicture(const std::string& path) {
-  Picture picture;
-  int channels = 0;
-  stbi_uc* pixels = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4);
-  if (!pixels) return picture;
-  picture.rgba.assign(pixels, pixels + static_cast<size_t>(picture.width) * picture.height * 4);
-  stbi_image_free(pixels);
-  return picture;
-}
 
 struct Pattern {
   float showTime = 0, deltaTime = 0;
@@ -461,32 +442,76 @@ TEST(ShowRender, AShowTextWithAFaultIsRefusedWithItsLine) {
   EXPECT_FALSE(fs::exists(scratch.file("x.png")));
 }
 
+// One row of a profile's CSV file.
+struct ProfileRow {
+  long long frame = 0;
+  float beat = 0;
+  std::string pass;
+  double gpu = -1, host = -1;
+};
+
+std::vector<ProfileRow> readProfile(const std::string& path) {
+  std::vector<ProfileRow> rows;
+  std::istringstream csv(readFile(path));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "frame,beat,pass,gpu_ms,host_ms");
+  while (std::getline(csv, line)) {
+    ProfileRow row;
+    char pass[64] = {};
+    if (std::sscanf(line.c_str(), "%lld,%f,%63[^,],%lf,%lf", &row.frame, &row.beat, pass, &row.gpu,
+                    &row.host) != 5) {
+      ADD_FAILURE() << "not a profile row: " << line;
+      continue;
+    }
+    row.pass = pass;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 TEST(ShowRender, ProfileWritesATableAndOneCsvRowPerFrameWithItsBeat) {
   Scratch scratch;
   RenderRun run =
       render(scratch, "--fps 30 --from 0 --to 0.5 --out frames --profile times.csv --settle 1 " + small);
   ASSERT_EQ(run.exitCode, 0) << run.error;
   EXPECT_NE(run.out.find("whole frame"), std::string::npos) << run.out;
-  std::istringstream csv(readFile(scratch.file("times.csv")));
-  std::string line;
-  std::getline(csv, line);
-  EXPECT_EQ(line, "frame,beat,pass,gpu_ms,host_ms");
   int frames = 0;
-  while (std::getline(csv, line)) {
-    long long frame = 0;
-    float beat = 0;
-    char pass[64] = {};
-    double gpu = -1, host = -1;
-    ASSERT_EQ(std::sscanf(line.c_str(), "%lld,%f,%63[^,],%lf,%lf", &frame, &beat, pass, &gpu, &host), 5)
-        << line;
-    if (std::string(pass) != "frame") continue;
-    EXPECT_EQ(frame, frames);
-    EXPECT_EQ(beat, static_cast<float>(frames * 2.3 / 30));
-    EXPECT_GE(gpu, 0);
-    EXPECT_GT(host, 0);
+  for (const ProfileRow& row : readProfile(scratch.file("times.csv"))) {
+    if (row.pass != "frame") continue;
+    EXPECT_EQ(row.frame, frames);
+    EXPECT_EQ(row.beat, static_cast<float>(frames * 2.3 / 30));
+    EXPECT_GE(row.gpu, 0);
+    EXPECT_GT(row.host, 0);
     ++frames;
   }
   EXPECT_EQ(frames, 7);
+}
+
+// Each of the mesh extraction's four dispatches gets its own row in every frame of the profile,
+// timed inside the scene drawn into the scene pipeline's position 0.
+TEST(ShowRender, ProfileOfTheComputeMeshExampleTimesItsFourDispatches) {
+  Scratch scratch;
+  RenderRun run =
+      render(scratch, "--show '" EXAMPLE_SHOW_DIR
+                      "/compute_mesh.txt' --fps 30 --from 10 --to 10.2 --settle 1 --size 320x180 --quiet "
+                      "--out frames --profile times.csv");
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  for (const char* dispatch : {"mesh/sampling", "mesh/crossings", "mesh/vertices", "mesh/triangles"})
+    EXPECT_NE(run.out.find(dispatch), std::string::npos) << run.out;
+  std::map<long long, std::vector<std::string>> passes;  // per frame, the rows after "frame"
+  for (const ProfileRow& row : readProfile(scratch.file("times.csv"))) {
+    EXPECT_GE(row.gpu, 0) << row.pass;
+    EXPECT_GE(row.host, 0) << row.pass;
+    if (row.pass != "frame") passes[row.frame].push_back(row.pass);
+  }
+  ASSERT_EQ(passes.size(), 3u);
+  const std::vector<std::string> expected = {"scene/0", "mesh/sampling", "mesh/crossings", "mesh/vertices",
+                                             "mesh/triangles"};
+  for (const auto& [frame, names] : passes) {
+    ASSERT_GE(names.size(), expected.size()) << "frame " << frame;
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5), expected) << "frame " << frame;
+  }
 }
 
 // ---- Refusals ------------------------------------------------------------------------------
