@@ -37,34 +37,22 @@ bool render(const ScratchDir& scratch, const std::string& arguments, std::string
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// How far a render may stray from its golden frame: the driver's rounding, never a changed
-// picture. A channel more than 24 levels off counts as a differing pixel; at most 0.5 % of the
-// pixels may differ, and the mean difference over all channels stays below one level.
-constexpr int pixelLevels = 24;
-constexpr double differingShare = 0.005;
-constexpr double meanLevels = 1.0;
+// How far a render may stray from its golden frame, as for the other show-render golden frames:
+// the driver's rounding, never a changed picture. At most 0.1 % of the pixels may have a channel
+// more than 2 levels off.
+constexpr int pixelLevels = 2;
+constexpr double differingShare = 0.001;
 
-struct Difference {
-  double differingPixels = 0;  // share of the picture
-  double mean = 0;             // levels per channel
-};
-
-Difference compare(const Picture& a, const Picture& b) {
-  Difference d;
+// Share of the pixels with a channel more than pixelLevels apart.
+double differingPixels(const Picture& a, const Picture& b) {
   size_t pixels = a.rgba.size() / 4, differing = 0;
-  double sum = 0;
   for (size_t p = 0; p < pixels; ++p) {
     int worst = 0;
-    for (size_t c = 0; c < 4; ++c) {
-      int delta = std::abs(int(a.rgba[p * 4 + c]) - int(b.rgba[p * 4 + c]));
-      sum += delta;
-      worst = std::max(worst, delta);
-    }
+    for (size_t c = 0; c < 4; ++c)
+      worst = std::max(worst, std::abs(int(a.rgba[p * 4 + c]) - int(b.rgba[p * 4 + c])));
     if (worst > pixelLevels) ++differing;
   }
-  d.differingPixels = static_cast<double>(differing) / static_cast<double>(pixels);
-  d.mean = sum / static_cast<double>(pixels * 4);
-  return d;
+  return static_cast<double>(differing) / static_cast<double>(pixels);
 }
 
 struct ExampleStill {
@@ -97,14 +85,14 @@ TEST_P(ExampleShowGolden, RendersItsGoldenFrame) {
   ASSERT_EQ(golden.height, 180);
   ASSERT_EQ(rendered.width, golden.width);
   ASSERT_EQ(rendered.height, golden.height);
-  Difference d = compare(rendered, golden);
-  if (d.differingPixels > differingShare || d.mean > meanLevels) {
+  double differing = differingPixels(rendered, golden);
+  if (differing > differingShare) {
     // Kept for a look: copy it over the golden frame only once the picture is right.
     fs::path kept = fs::current_path() / (std::string("rendered_") + still.golden);
     fs::copy_file(out, kept, fs::copy_options::overwrite_existing);
-    ADD_FAILURE() << still.show << " at beat " << still.beat << ": " << d.differingPixels * 100
-                  << " % of the pixels differ by more than " << pixelLevels << " levels, mean difference "
-                  << d.mean << " levels; the render is kept as " << kept.string();
+    ADD_FAILURE() << still.show << " at beat " << still.beat << ": " << differing * 100
+                  << " % of the pixels differ by more than " << pixelLevels
+                  << " levels; the render is kept as " << kept.string();
   }
 }
 
@@ -124,10 +112,8 @@ TEST(ExampleShowGoldenTolerance, AFrameShiftedByOnePixelIsOutside) {
       for (int c = 0; c < 4; ++c)
         shifted.rgba[(static_cast<size_t>(y) * golden.width + x) * 4 + c] =
             golden.rgba[(static_cast<size_t>(y) * golden.width + x - 1) * 4 + c];
-  Difference d = compare(shifted, golden);
-  EXPECT_TRUE(d.differingPixels > differingShare || d.mean > meanLevels)
-      << d.differingPixels * 100 << " % differing, mean " << d.mean;
-  EXPECT_EQ(compare(golden, golden).mean, 0);
+  EXPECT_GT(differingPixels(shifted, golden), differingShare);
+  EXPECT_EQ(differingPixels(golden, golden), 0);
 }
 
 }  // namespace
