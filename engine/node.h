@@ -11,6 +11,7 @@ enum LinkKind : int32_t {
   linkProbe = 1,            // index into the engine's probes
   linkProgram = 3,          // program index of the node's ray-marching program
   linkParticleProgram = 4,  // particle simulation program; 0 or less: no particles
+  linkSkinnedMesh = 5,      // skinned mesh drawn into a ray-march scene's G-buffer; 0 the generated one
 };
 
 class Node {

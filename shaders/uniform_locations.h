@@ -80,3 +80,5 @@ constexpr int spriteMaxBlurLocation = 811;       // float, largest circle of con
 constexpr int spriteMotionLocation = 812;        // float, share of the motion streak
 constexpr int spriteTintLocation = 800;          // vec3
 constexpr int spriteBrightnessLocation = 801;    // float
+// The skinned-mesh program (34).
+constexpr int jointMatricesLocation = 534;  // mat4[64], bent frame times inverse rest frame

@@ -18,7 +18,9 @@ in vec3 surfaceNormal;
 in vec2 surfaceUv;
 in vec3 surfacePosition;
 in vec3 surfaceRaw;
-in float surfaceDistance;
+// The G-buffer distance is the ray marcher's: from the camera to the surface, so that the
+// lighting pass finds the surface where the mesh put it.
+in vec3 surfaceEye;
 
 layout(location = 0) out vec4 gBuffer0;  // base colour, distance
 layout(location = 1) out vec4 gBuffer1;  // shading normal, metallic
@@ -53,7 +55,7 @@ void main() {
   }
   if (debugView > 0.5 && debugView < 1.5) base = pow(0.5 + 0.5 * n, vec3(2.2));
   if (debugView > 1.5 && debugView < 2.5) base = vec3(surfaceUv, 0.0);
-  gBuffer0 = vec4(base, surfaceDistance);
+  gBuffer0 = vec4(base, length(surfaceEye));
   gBuffer1 = vec4(n, metal);
   gBuffer2 = vec4(glow, rough);
   gBuffer3 = vec4(n, 0.0);

@@ -1,5 +1,5 @@
 // skinned_mesh.geom.glsl — hands each triangle on with its face normal where the mesh asks for
-// faceted shading, and the G-buffer distance of each corner.
+// faceted shading, and each corner's position from the camera for the G-buffer distance.
 layout(triangles) in;
 layout(triangle_strip, max_vertices = 3) out;
 
@@ -9,12 +9,13 @@ in vec3 skinNormal[];
 in vec2 skinUv[];
 in vec3 skinPosition[];
 in vec3 rawPosition[];
+in vec3 eyePosition[];
 
 out vec3 surfaceNormal;
 out vec2 surfaceUv;
 out vec3 surfacePosition;
 out vec3 surfaceRaw;
-out float surfaceDistance;
+out vec3 surfaceEye;
 
 void main() {
   vec3 face = normalize(cross(skinPosition[1] - skinPosition[0], skinPosition[2] - skinPosition[0]));
@@ -24,7 +25,7 @@ void main() {
     surfaceUv = skinUv[i];
     surfacePosition = skinPosition[i];
     surfaceRaw = rawPosition[i];
-    surfaceDistance = length(gl_in[i].gl_Position);
+    surfaceEye = eyePosition[i];
     EmitVertex();
   }
   EndPrimitive();

@@ -24,6 +24,7 @@ out vec3 skinNormal;
 out vec2 skinUv;
 out vec3 skinPosition;  // skinned, in the model's space
 out vec3 rawPosition;   // as the mesh gives it
+out vec3 eyePosition;   // from the camera, in the camera's frame
 
 void main() {
   mat4 skin = mat4(0.0);
@@ -44,6 +45,7 @@ void main() {
   vec3 eye = cameraAttachment > 0.5 ? object * (skinned - objectPosition)
                                     : view * (inverse(object) * skinned - objectPosition - cameraPosition);
   gl_Position = projection * vec4(eye, 1.0);
+  eyePosition = eye;
   if (jitterSwitch > 0.0) gl_Position.xy += 2.0 * hammersley64(frameIndex) * pixelSize.y * gl_Position.z;
 
   mat3 deform = mat3(model * skin);

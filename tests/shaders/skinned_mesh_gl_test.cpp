@@ -127,10 +127,9 @@ TEST_F(SkinnedMesh, AVertexWithoutInfluencesIsPlacedByTheModelMatrixAlone) {
     SCOPED_TRACE(testing::Message() << "joint " << joint << ", weight " << weight);
     std::array<Pixel, 4> g = draw(triangle(joint, weight));
     if (covered) {
-      // The distance is the clip-space length of the corners (x, y, z, w about 2.6, 2.6, 4.8, 5
-      // at the corners, less towards the middle).
-      EXPECT_GT(g[0][3], 6.0f);
-      EXPECT_LT(g[0][3], 8.0f);
+      // The distance is the ray marcher's, from the camera: 5 to the plane's point at the centre
+      // (the length of the clip-space position would be about 7).
+      EXPECT_NEAR(g[0][3], 5.0f, 0.05f);
     } else {
       EXPECT_EQ(g[0][3], 0.0f);
     }

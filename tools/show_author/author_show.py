@@ -665,7 +665,7 @@ def write(clips):
     w('#')
     w('#   param INDEX [NAME] COMPONENTS = DEFAULTS...        one line per parameter, in slot order')
     w('#   node INDEX TYPE START END BLEND INTERPOLATION      TYPE: end, raymarch, computemesh')
-    w('#     link KIND VALUE                                  KIND: probe, program, particles or a number')
+    w('#     link KIND VALUE                                  KIND: probe, program, particles, mesh or a number')
     w('#   clip INDEX START END BLEND INTERPOLATION           BLEND: replace, add, multiply or a number')
     w('#     track PARAMETER                                  by name or index')
     w('#       key TIME [flags F] = VALUES...                 clip-local beats; flags only in hermite clips')

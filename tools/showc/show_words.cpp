@@ -52,6 +52,8 @@ const char* linkKindWord(uint16_t kind) {
       return "program";
     case 4:
       return "particles";
+    case 5:
+      return "mesh";
   }
   return nullptr;
 }
