@@ -60,6 +60,7 @@ param 2 1 = -0.5
 node 0 end 251 259 replace linear
 node 1 raymarch 0 35 replace linear
   link particles 0
+  link mesh 0
   link 9 65535
 clip 2 10 30 7 hermite
   track pos
@@ -91,7 +92,8 @@ TEST(ShowRoundTrip, EveryCornerOfTheFormatSurvives) {
   EXPECT_EQ(model.clips[2].tracks[0].keys[1].flags, 3);
   EXPECT_EQ(model.clips[2].tracks[1].keys.size(), 0u);
   EXPECT_TRUE(std::signbit(model.clips[3].tracks[1].keys[0].values[15]));
-  EXPECT_EQ(model.clips[1].links[1].value, 65535);
+  EXPECT_EQ(model.clips[1].links[1].kind, 5);  // mesh
+  EXPECT_EQ(model.clips[1].links[2].value, 65535);
   ASSERT_EQ(model.imageArrays.size(), 2u);
   EXPECT_EQ(model.imageArrays[1].layers[0].size(), png.size());
   ShowStreams second;
