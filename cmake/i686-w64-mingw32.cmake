@@ -1,11 +1,12 @@
-# Cross-compiling for 32-bit Windows with Debian's mingw-w64 (the win32 thread model, so that no
-# threading DLL is needed). Libraries built for the target are looked for only under
+# Cross-compiling for 32-bit Windows with Debian's mingw-w64, in its POSIX thread model: the C++
+# library's threads and mutexes (which GoogleTest needs) come from winpthreads, linked in
+# statically like everything else. Libraries built for the target are looked for only under
 # SHOW_WINDOWS_PREFIX, where scripts/build-windows.sh installs them.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-win32)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-win32)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 ${SHOW_WINDOWS_PREFIX})

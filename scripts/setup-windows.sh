@@ -28,7 +28,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 
 packages=(
-  g++-mingw-w64-i686-win32
+  g++-mingw-w64-i686-posix
   wine wine32:i386
   libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
 )

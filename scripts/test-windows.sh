@@ -7,9 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/build-windows.sh
+bash scripts/build-windows.sh --tests
 cmake -S . -B build-windows/linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_TESTS=ON \
-  -DSHOW_WINDOWS_DIST="$(pwd)/build-windows/dist" >/dev/null
+  -DSHOW_WINDOWS_DIST="$(pwd)/build-windows/dist" \
+  -DSHOW_WINDOWS_PLATFORM_TESTS="$(pwd)/build-windows/show/platform_tests.exe" >/dev/null
 cmake --build build-windows/linux -j "${SHOW_JOBS:-$(nproc)}" --target wine_player_tests show
 export LIBGL_ALWAYS_SOFTWARE=1
 bash scripts/with_display.sh ctest --test-dir build-windows/linux -L wine --output-on-failure --no-tests=error

@@ -1,18 +1,65 @@
 // process.cpp — heap, exit, sleep, standard error and threads of the Win32 backend (kernel32).
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/platform.h"
 
-void* platformHeapAlloc(size_t bytes) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes); }
+namespace {
+
+// The process heap aligns blocks to 8 bytes on 32-bit Windows; the player's blocks are aligned
+// to 16, as the Linux backend's are. Each block is placed that far into a larger one, and the
+// byte before it says how far.
+constexpr size_t blockAlignment = 16;
+
+unsigned char* alignedIn(void* base) {
+  auto address = reinterpret_cast<uintptr_t>(base);
+  return static_cast<unsigned char*>(base) + (blockAlignment - address % blockAlignment);
+}
+
+void* baseOf(void* block) {
+  auto* bytes = static_cast<unsigned char*>(block);
+  return bytes - bytes[-1];
+}
+
+}  // namespace
+
+void* platformHeapAlloc(size_t bytes) {
+  if (bytes > SIZE_MAX - blockAlignment) return nullptr;
+  void* base = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes + blockAlignment);
+  if (!base) return nullptr;
+  unsigned char* block = alignedIn(base);
+  block[-1] = static_cast<unsigned char>(block - static_cast<unsigned char*>(base));
+  return block;
+}
 
 void* platformHeapRealloc(void* block, size_t bytes) {
   if (!block) return platformHeapAlloc(bytes);
-  // The process heap zero-fills the growth itself and keeps the block when it refuses.
-  return HeapReAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, block, bytes);
+  if (bytes > SIZE_MAX - blockAlignment) return nullptr;
+  void* base = baseOf(block);
+  size_t offset = static_cast<unsigned char*>(block) - static_cast<unsigned char*>(base);
+  size_t oldBytes = HeapSize(GetProcessHeap(), 0, base) - offset;
+  // The heap zero-fills its own growth and keeps the block when it refuses.
+  void* moved = HeapReAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, base, bytes + blockAlignment);
+  if (!moved) return nullptr;
+  unsigned char* aligned = alignedIn(moved);
+  size_t kept = oldBytes < bytes ? oldBytes : bytes;
+  // A block that moved may sit at another distance from its alignment: the content follows it,
+  // and what it leaves behind in the growth is cleared again.
+  unsigned char* content = static_cast<unsigned char*>(moved) + offset;
+  if (content != aligned) {
+    std::memmove(aligned, content, kept);
+    if (bytes > kept) std::memset(aligned + kept, 0, bytes - kept);
+  }
+  aligned[-1] = static_cast<unsigned char>(aligned - static_cast<unsigned char*>(moved));
+  // The bytes past the block's end stay zero, so that a later growth over them reads as zeros.
+  std::memset(aligned + bytes, 0, blockAlignment - aligned[-1]);
+  return aligned;
 }
 
 void platformHeapFree(void* block) {
-  if (block) HeapFree(GetProcessHeap(), 0, block);
+  if (block) HeapFree(GetProcessHeap(), 0, baseOf(block));
 }
 
 void platformExitProcess(int exitCode) {

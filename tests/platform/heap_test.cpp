@@ -76,13 +76,16 @@ TEST(PlatformHeap, NullReallocationAllocates) {
 TEST(PlatformHeap, RefusedRequestsReturnNullAndKeepTheBlock) {
   EXPECT_EQ(platformHeapAlloc(SIZE_MAX), nullptr);
   EXPECT_EQ(platformHeapAlloc(SIZE_MAX - 8), nullptr);
-  EXPECT_EQ(platformHeapAlloc(size_t(1) << 63), nullptr);
-  EXPECT_EQ(platformHeapAlloc((size_t(1) << 47) + 1), nullptr) << "more than any address space";
+  // More than half of any address space, 32-bit (the Windows build) or 64-bit.
+  EXPECT_EQ(platformHeapAlloc(SIZE_MAX / 2 + 1), nullptr);
+  if constexpr (sizeof(size_t) == 8) {
+    EXPECT_EQ(platformHeapAlloc((size_t(1) << 47) + 1), nullptr) << "more than any address space";
+  }
   auto* block = static_cast<unsigned char*>(platformHeapAlloc(16));
   ASSERT_NE(block, nullptr);
   block[0] = 7;
   EXPECT_EQ(platformHeapRealloc(block, SIZE_MAX), nullptr);
-  EXPECT_EQ(platformHeapRealloc(block, size_t(1) << 62), nullptr);
+  EXPECT_EQ(platformHeapRealloc(block, SIZE_MAX / 2 + 1), nullptr);
   EXPECT_EQ(block[0], 7);
   platformHeapFree(block);
 }
