@@ -1,8 +1,9 @@
 # Runs the player from the folder holding music.ogg and expects it to end by itself with exit
 # code 0 once the music reaches the end-of-show node (beat 251, 109.1 s in), not before.
 # Arguments: -DPLAYER=<path> -DWORKDIR=<folder with music.ogg>, and optionally
-# -DEXPECTED_ERRORS=<a regular expression for the player's whole standard error>. Reports the
-# player's peak resident memory.
+# -DEXPECTED_ERRORS=<a regular expression for the player's whole standard error> and
+# -DTIMEOUT=<seconds the player may take, 600 unless given>. Reports the player's peak resident
+# memory.
 if(NOT EXISTS ${WORKDIR}/music.ogg)
   message(FATAL_ERROR "no music.ogg in ${WORKDIR}: build the soundtrack_music target")
 endif()
@@ -15,9 +16,12 @@ set(command ${PLAYER})
 if(TIME_COMMAND)
   set(command ${TIME_COMMAND} -f "%M" -o ${peak_file} ${PLAYER})
 endif()
+if(NOT DEFINED TIMEOUT)
+  set(TIMEOUT 600)
+endif()
 string(TIMESTAMP started "%s" UTC)
 execute_process(COMMAND ${command} WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE result ERROR_VARIABLE errors
-                TIMEOUT 600)
+                TIMEOUT ${TIMEOUT})
 string(TIMESTAMP ended "%s" UTC)
 set(peak "not measured (no /usr/bin/time)")
 if(EXISTS ${peak_file})
