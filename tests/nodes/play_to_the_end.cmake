@@ -2,8 +2,9 @@
 # code 0 once the music reaches the end-of-show node (beat 251, 109.1 s in), not before.
 # Arguments: -DPLAYER=<path> -DWORKDIR=<folder with music.ogg>, and optionally
 # -DEXPECTED_ERRORS=<a regular expression for the player's whole standard error> and
-# -DTIMEOUT=<seconds the player may take, 600 unless given>. Reports the player's peak resident
-# memory.
+# -DTIMEOUT=<seconds the player may take, 600 unless given> and -DMINIMUM_SECONDS=<the least it
+# may take, 108 unless given: a device that plays faster than real time ends sooner>. Reports the
+# player's peak resident memory.
 if(NOT EXISTS ${WORKDIR}/music.ogg)
   message(FATAL_ERROR "no music.ogg in ${WORKDIR}: build the soundtrack_music target")
 endif()
@@ -18,6 +19,9 @@ if(TIME_COMMAND)
 endif()
 if(NOT DEFINED TIMEOUT)
   set(TIMEOUT 600)
+endif()
+if(NOT DEFINED MINIMUM_SECONDS)
+  set(MINIMUM_SECONDS 108)
 endif()
 string(TIMESTAMP started "%s" UTC)
 execute_process(COMMAND ${command} WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE result ERROR_VARIABLE errors
@@ -36,7 +40,7 @@ math(EXPR seconds "${ended} - ${started}")
 if(NOT result STREQUAL "0")
   message(FATAL_ERROR "the player ended with ${result} after ${seconds} s: ${errors}")
 endif()
-if(seconds LESS 108)
+if(seconds LESS ${MINIMUM_SECONDS})
   message(FATAL_ERROR "the player ended after ${seconds} s, before the music reached beat 251: ${errors}")
 endif()
 if(DEFINED EXPECTED_ERRORS AND NOT errors MATCHES "^${EXPECTED_ERRORS}$")
