@@ -12,11 +12,12 @@ function(show_library name)
   target_link_libraries(${name} PUBLIC ${arg_DEPS})
 endfunction()
 
-# show_test(NAME [LIBS lib...] [LABELS label...] [GL] [TIMEOUT seconds])
+# show_test(NAME [LIBS lib...] [LABELS label...] [GL] [TIMEOUT seconds] [LOCK resource])
 # A GoogleTest executable from every .cpp in the calling test folder. GL tests need a
-# display; the test runner provides one through Xvfb.
+# display; the test runner provides one through Xvfb. LOCK names a resource the tests hold
+# alone (show_window: a visible full-screen window on the shared display).
 function(show_test name)
-  cmake_parse_arguments(arg "GL" "TIMEOUT" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(arg "GL" "TIMEOUT;LOCK" "LIBS;LABELS;SOURCES" ${ARGN})
   if(arg_SOURCES)
     set(sources ${arg_SOURCES})
   else()
@@ -35,6 +36,9 @@ function(show_test name)
     set(arg_TIMEOUT 300)
   endif()
   set(properties TIMEOUT ${arg_TIMEOUT})
+  if(arg_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${arg_LOCK})
+  endif()
   if(labels)
     # A list of labels must reach the property as one argument.
     string(REPLACE ";" "\\;" labels "${labels}")

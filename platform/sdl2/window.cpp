@@ -36,6 +36,7 @@ DisplayModeRequest displayModeRequest = {};
 bool quitPosted = false;
 PlatformWindow* mainWindow = nullptr;
 bool windowDestroyed = false;  // found out from an X error about the window
+bool windowGone = false;       // the window was destroyed under us; stays set until exit
 bool modeChanged = false;      // full screen at a display mode of its own
 SDL_threadID windowThread = 0;
 
@@ -49,12 +50,19 @@ void writeErrorLine(const char* first, const char* second) {
 // leaves requests of ours in flight that fail with BadWindow or BadDrawable; Xlib's default
 // handler would end the process with code 1. They are the destroy message instead: the next
 // peek returns it (an error handler may not talk to the X server, so it only takes note).
+// Once it is gone, SDL still handles the events it had queued for it and asks about windows
+// named by replies that failed (a configure event's parent, read from a tree query on the dead
+// window, is whatever the failed query left): those errors name no window of ours and are the
+// same destroy. Every other error, and any error before the destroy, is reported.
 int xErrorHandler(Display* display, XErrorEvent* error) {
   bool aboutOurWindow = mainWindow && mainWindow->xWindow && error->resourceid == mainWindow->xWindow;
-  if (aboutOurWindow && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+  bool aboutAWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
+  if (aboutOurWindow && aboutAWindow) {
     windowDestroyed = true;
+    windowGone = true;
     return 0;
   }
+  if (windowGone && aboutAWindow) return 0;
   char text[256];
   XGetErrorText(display, error->error_code, text, sizeof text);
   char line[400];
@@ -186,6 +194,7 @@ PlatformMessage translate(const SDL_Event& event) {
       if (event.syswm.msg->subsystem == SDL_SYSWM_X11) {
         const XEvent& x = event.syswm.msg->msg.x11.event;
         if (x.type == DestroyNotify && mainWindow && x.xdestroywindow.window == mainWindow->xWindow) {
+          windowGone = true;
           message.kind = platformMessageDestroy;
         }
       }
@@ -244,11 +253,18 @@ PlatformWindow* platformCreateWindow(const char* className, const char* title, i
   return window;
 }
 
-PlatformWindow* platformCreateHiddenWindow(int width, int height, const PlatformPixelFormat& format) {
-  if (!connectVideo()) return nullptr;
-  SDL_Window* sdlWindow = createWithDeepestDepth("show test", width, height, SDL_WINDOW_HIDDEN, format);
+PlatformWindow* platformCreateHiddenWindow(int width, int height, const PlatformPixelFormat& format, char* error,
+                                           size_t errorBytes) {
+  SDL_Window* sdlWindow = nullptr;
+  if (!connectVideo()) {
+    std::snprintf(error, errorBytes, "the X display could not be opened: %s", SDL_GetError());
+  } else if (!(sdlWindow = createWithDeepestDepth("show test", width, height, SDL_WINDOW_HIDDEN, format))) {
+    std::snprintf(error, errorBytes, "no window with an OpenGL visual: %s", SDL_GetError());
+  }
   if (!sdlWindow) return nullptr;
-  return wrapWindow(sdlWindow);
+  PlatformWindow* window = wrapWindow(sdlWindow);
+  if (!window) std::snprintf(error, errorBytes, "no memory for the window");
+  return window;
 }
 
 PlatformWindow* platformCreateOffscreenWindow(int width, int height, const PlatformPixelFormat& format,

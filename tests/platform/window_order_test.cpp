@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -115,6 +116,81 @@ TEST_F(WindowOrderTest, AWindowDestroyedBeforeItsContextGivesTheDestroyMessageAn
         if (received.size() != 1 || received[0] != static_cast<uint32_t>(platformMessageDestroy))
           std::_Exit(13);
         std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Standard error of the child, sent to a file that errorsWritten reads back.
+FILE* captureErrors() {
+  FILE* errors = std::tmpfile();
+  if (!errors || dup2(fileno(errors), STDERR_FILENO) < 0) std::_Exit(8);
+  return errors;
+}
+std::string errorsWritten(FILE* errors) {
+  char text[1024] = {};
+  std::fseek(errors, 0, SEEK_SET);
+  size_t length = std::fread(text, 1, sizeof text - 1, errors);
+  return std::string(text, length);
+}
+
+// A window destroyed while a configure event of it still waits: SDL asks the server about the
+// dead window's parent and then about whatever its failed query left, which is no window of
+// ours. Neither error is worth a line; the destroy is an orderly end.
+TEST_F(WindowOrderTest, AWindowDestroyedWithItsEventsQueuedEndsWithTheDestroyMessageAndNoErrorLine) {
+  EXPECT_EXIT(
+      {
+        FILE* errors = captureErrors();
+        OtherClient other;
+        Made made = makeWindow(other);
+        PlatformWindow* window = made.window;
+        Window x = made.x;
+        if (!platformCreateGlContext(platformGetDeviceContext(window))) std::_Exit(12);
+        platformShowWindow(window);
+        // Moved and restacked by another client, as a window manager does, then destroyed
+        // before the player looks at its events.
+        XMoveWindow(other.display, x, 1, 1);
+        XRaiseWindow(other.display, x);
+        XSync(other.display, False);
+        XDestroyWindow(other.display, x);
+        XSync(other.display, False);
+        auto destroyed = [] {
+          for (uint32_t kind : received)
+            if (kind == static_cast<uint32_t>(platformMessageDestroy)) return true;
+          return false;
+        };
+        PlatformMessage message = {};
+        for (int i = 0; i < 200 && !destroyed(); ++i) {
+          while (platformPeekMessage(&message)) platformDispatchMessage(message);
+          platformSleep(10);
+        }
+        if (!destroyed()) std::_Exit(13);
+        std::_Exit(errorsWritten(errors).empty() ? 0 : 14);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// X errors that are not the destroy stay one line each: a bad window before the destroy, and
+// an error of another kind after it. The handler serves every connection of the process.
+TEST_F(WindowOrderTest, OtherXErrorsAreOneLineEachBeforeAndAfterTheDestroy) {
+  EXPECT_EXIT(
+      {
+        FILE* errors = captureErrors();
+        OtherClient other;
+        Made made = makeWindow(other);
+        Window x = made.x;
+        XWindowAttributes attributes;
+        XGetWindowAttributes(other.display, x + 0x1234, &attributes);
+        XDestroyWindow(other.display, x);
+        XSync(other.display, False);
+        XGetWindowAttributes(other.display, x, &attributes);  // the destroy itself: no line
+        XFreePixmap(other.display, x + 0x1234);               // BadPixmap
+        XSync(other.display, False);
+        std::string text = errorsWritten(errors);
+        bool badWindow = text.find("X error: BadWindow") != std::string::npos;
+        bool badPixmap = text.find("X error: BadPixmap") != std::string::npos;
+        size_t lines = 0;
+        for (char c : text) lines += c == '\n';
+        std::_Exit(badWindow && badPixmap && lines == 2 ? 0 : 14);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/platform.h"
 #include "shell/gl_functions.h"
@@ -28,8 +29,9 @@ PlatformDeviceContext* testContext = nullptr;
 void createTestGlContext(int width, int height) {
   if (testContext) return;  // one context per process, current on the test thread throughout
   const PlatformPixelFormat format = {32, 8, 32, 0, true};
-  PlatformWindow* window = platformCreateHiddenWindow(width, height, format);
-  if (!window) failSetup("no hidden window could be made");
+  char reason[512] = {};
+  PlatformWindow* window = platformCreateHiddenWindow(width, height, format, reason, sizeof reason);
+  if (!window) failSetup((std::string("no hidden window could be made: ") + reason).c_str());
   PlatformDeviceContext* context = platformGetDeviceContext(window);
   if (!platformCreateGlContext(context)) failSetup("no GL context could be made");
   // loadGlFunctions ends the process with code 0 on a context below 4.3, which a test run

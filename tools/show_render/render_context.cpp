@@ -49,10 +49,12 @@ bool createRenderContext(int width, int height, std::string& how, std::string& e
               "; and no X display to fall back to (DISPLAY is not set; scripts/with_display.sh starts one)";
       return false;
     }
-    window = platformCreateHiddenWindow(width, height, renderPixelFormat);
+    char windowReason[512] = {};
+    window = platformCreateHiddenWindow(width, height, renderPixelFormat, windowReason, sizeof windowReason);
     how = std::string("hidden window on ") + display + " (" + reason + ")";
     if (!window) {
-      error = std::string("no off-screen OpenGL (") + reason + ") and no window on the X display " + display;
+      error = std::string("no off-screen OpenGL (") + reason + ") and no window on the X display " + display +
+              " (" + windowReason + ")";
       return false;
     }
   }
