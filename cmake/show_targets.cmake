@@ -15,9 +15,13 @@ endfunction()
 # show_test(NAME [LIBS lib...] [LABELS label...] [GL] [TIMEOUT seconds] [LOCK resource])
 # A GoogleTest executable from every .cpp in the calling test folder. GL tests need a
 # display; the test runner provides one through Xvfb. LOCK names a resource the tests hold
-# alone (show_window: a visible full-screen window on the shared display).
+# alone (show_window: a visible full-screen window on the shared display). Tests labelled
+# slow are not made without SHOW_SLOW_TESTS.
 function(show_test name)
   cmake_parse_arguments(arg "GL" "TIMEOUT;LOCK" "LIBS;LABELS;SOURCES" ${ARGN})
+  if("slow" IN_LIST arg_LABELS AND NOT SHOW_SLOW_TESTS)
+    return()
+  endif()
   if(arg_SOURCES)
     set(sources ${arg_SOURCES})
   else()

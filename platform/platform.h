@@ -94,8 +94,8 @@ PlatformWindow* platformCreateWindow(const char* className, const char* title, i
                                      const PlatformPixelFormat& format);
 // For tests and tools: an unmapped window of the given size with the same kind of context.
 // Connects to the display itself. Null, with the reason in error, where none can be made.
-PlatformWindow* platformCreateHiddenWindow(int width, int height, const PlatformPixelFormat& format, char* error,
-                                           size_t errorBytes);
+PlatformWindow* platformCreateHiddenWindow(int width, int height, const PlatformPixelFormat& format,
+                                           char* error, size_t errorBytes);
 // For tools that render without showing anything: an off-screen framebuffer of the given size
 // with the same kind of context, needing no display server (EGL). Showing it does nothing and
 // it receives no messages. Null, with the reason in error, where none can be made.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang (ASan, UBSan with float-cast-overflow) in
 # build-fuzz and runs each for the given number of seconds (default 60), one after another,
-# from the committed seeds in fuzz/corpus/<target>. New inputs go to build-fuzz/corpus/<target>
+# from the committed seeds in fuzz/corpus/<target>, as many at once as there are cores (each
+# fuzzer uses one). New inputs go to build-fuzz/corpus/<target>
 # and findings to build-fuzz/findings/; any finding fails the run. FUZZ_SEED fixes libFuzzer's
 # seed (0, the default, picks a new one each run).
 #   bash scripts/fuzz.sh [seconds]
@@ -32,13 +33,28 @@ targets=(music_decoder music_pages image_decode show_loader show_text show_strea
 passed=0
 failed=0
 mkdir -p "${build}/findings" "${build}/logs"
-for target in "${targets[@]}"; do
-  corpus="${build}/corpus/${target}"
-  log="${build}/logs/${target}.log"
+rm -f "${build}"/logs/*.status
+# Runs one target; its exit status goes to logs/<target>.status.
+fuzz_one() {
+  local target=$1 corpus="${build}/corpus/$1" log="${build}/logs/$1.log" status=0
   mkdir -p "${corpus}"
-  status=0
   "${build}/fuzz/${target}_fuzz" -max_total_time="${seconds}" -seed="${FUZZ_SEED:-0}" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
     -artifact_prefix="${build}/findings/${target}-" "${corpus}" "fuzz/corpus/${target}" > "${log}" 2>&1 || status=$?
+  echo "${status}" > "${build}/logs/${target}.status"
+}
+running=0
+for target in "${targets[@]}"; do
+  if [ "${running}" -ge "${jobs}" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  fuzz_one "${target}" &
+  running=$((running + 1))
+done
+wait
+for target in "${targets[@]}"; do
+  log="${build}/logs/${target}.log"
+  status=$(cat "${build}/logs/${target}.status" 2>/dev/null || echo 1)
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "${log}" | grep -o '[0-9]*$' || true)
   coverage=$(grep -E '^#[0-9]+' "${log}" | grep -o 'cov: [0-9]* ft: [0-9]*' | tail -1 || true)
   if [ "${status}" -eq 0 ]; then

@@ -5,15 +5,29 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each phase says how long it took, and the last line sums them up: the run must stay within
+# 30 minutes on a machine with two cores.
+phases=()
+phase_start=${SECONDS}
+phase_done() {
+  phases+=("$1 $((SECONDS - phase_start)) s")
+  echo "test: $1 took $((SECONDS - phase_start)) s"
+  phase_start=${SECONDS}
+}
+
 bash scripts/setup.sh
 jobs=$(nproc)
+phase_done setup
 
 # SHOW_TESTS explicitly: scripts/play.sh leaves it off in the same build folder's cache.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_TESTS=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_TESTS=ON -DSHOW_SLOW_TESTS=ON
 cmake --build build -j "${jobs}"
+phase_done "normal build"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSHOW_SANITIZE=ON -DSHOW_TESTS=ON
+# The sanitizer run leaves out the slow tests and the benchmarks, so they are not built there.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSHOW_SANITIZE=ON -DSHOW_TESTS=ON -DSHOW_SLOW_TESTS=OFF
 cmake --build build-asan -j "${jobs}"
+phase_done "sanitizer build"
 
 # Mesa's software rasteriser stands in for a GPU. What the player keeps until it exits stays
 # reachable through its globals, so a leak reported is one of ours; the leaks of system
@@ -26,12 +40,18 @@ export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan_suppressions.txt:print_sup
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
-# A run that finds no tests is a failure, not a pass.
-bash scripts/with_display.sh ctest --test-dir build -j "${jobs}" --output-on-failure --no-tests=error || status=1
+# A run that finds no tests is a failure, not a pass. The two runs through the whole show (each
+# on a display of its own) last as long as the music however little of the machine they get,
+# so they take two places beside the cores' worth of other tests.
+bash scripts/with_display.sh ctest --test-dir build -j "$((jobs + 2))" --output-on-failure --no-tests=error || status=1
+phase_done "normal tests"
 bash scripts/with_display.sh ctest --test-dir build-asan -j "${jobs}" --output-on-failure --no-tests=error \
   -LE 'slow|bench' || status=1
+phase_done "sanitizer tests"
 # Each target briefly, on a fixed seed so that a run's verdict is the code's and not the luck of
 # the draw: a regression of what these inputs reach fails every time. scripts/fuzz.sh with a
 # longer time and a new seed is the real search.
 FUZZ_SEED="${FUZZ_SEED:-1}" bash scripts/fuzz.sh "${SHOW_FUZZ_SECONDS:-15}" || status=1
+phase_done "fuzzing"
+echo "test: ${SECONDS} s in all ($(IFS=,; echo "${phases[*]}" | sed 's/,/, /g'))"
 exit ${status}

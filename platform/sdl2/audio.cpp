@@ -1,11 +1,13 @@
 // audio.cpp — the wave-out style audio device and the audio notification queue on SDL2 audio,
 // and the silent device that stands in where no sound device opens.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/sdl2/backend.h"
 
 namespace {
 
@@ -258,6 +260,27 @@ bool platformPeekAudioMessage(PlatformAudioQueue* queue, PlatformAudioMessage* m
   return found;
 }
 
+namespace {
+
+// ALSA's error handler, which takes printf arguments: here it drops them.
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void quietAlsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  // Once per process, whichever thread comes first. The library is the one SDL loads by this
+  // name and stays loaded, so that SDL gets this very instance; without it SDL has no ALSA
+  // either.
+  static const bool quiet = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    auto setHandler = alsa ? reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")) : nullptr;
+    return setHandler && setHandler(dropAlsaMessage) == 0;
+  }();
+  (void)quiet;
+}
+
 PlatformAudioDevice* platformOpenAudioDevice(int channels, PlatformAudioQueue* queue) {
   if (channels < 1 || channels > 255 || !queue) return nullptr;
   auto* device = static_cast<PlatformAudioDevice*>(platformHeapAlloc(sizeof(PlatformAudioDevice)));
@@ -267,6 +290,7 @@ PlatformAudioDevice* platformOpenAudioDevice(int channels, PlatformAudioQueue* q
   device->segmentTicks = SDL_GetPerformanceCounter();
 
   char reason[256] = "";
+  quietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     device->ownsAudioSubsystem = true;
     SDL_AudioSpec wanted = {};

@@ -95,6 +95,7 @@ bool connectVideo() {
   // SDL's subsystem bookkeeping is not thread-safe: bring audio up here, on the main thread,
   // so that the playback thread's own start only counts a reference. Without a sound device
   // this fails, and the playback thread's open then fails the same way.
+  quietAlsa();
   SDL_InitSubSystem(SDL_INIT_AUDIO);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StopTextInput();  // key messages only; no text-input events
@@ -253,8 +254,8 @@ PlatformWindow* platformCreateWindow(const char* className, const char* title, i
   return window;
 }
 
-PlatformWindow* platformCreateHiddenWindow(int width, int height, const PlatformPixelFormat& format, char* error,
-                                           size_t errorBytes) {
+PlatformWindow* platformCreateHiddenWindow(int width, int height, const PlatformPixelFormat& format,
+                                           char* error, size_t errorBytes) {
   SDL_Window* sdlWindow = nullptr;
   if (!connectVideo()) {
     std::snprintf(error, errorBytes, "the X display could not be opened: %s", SDL_GetError());

@@ -171,6 +171,14 @@ TEST_F(ShowFaultTest, WithoutAnAudioDeviceOneLineSaysSoAndThePlayerRunsUntilEsca
   EXPECT_NE(line.find("); playing silently, timed by the clock"), std::string::npos) << line;
 }
 
+// ALSA's own lines about the card it looked for would come first; only the player's line stays.
+TEST_F(ShowFaultTest, WithoutASoundCardAlsaAddsNothingToTheOneLine) {
+  if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound devices (/dev/snd)";
+  fs::copy_file(SHOW_MUSIC_FILE, directory / "music.ogg");
+  const std::string line = oneLineUntilEscape({{"SDL_AUDIODRIVER", "alsa"}});
+  EXPECT_TRUE(startsWith(line, "show: no audio device (")) << line;
+}
+
 // A font configuration that lists no font directory leaves the loading screen nothing to
 // write with.
 TEST_F(ShowFaultTest, WithoutAnyOutlineFontThePlayerStopsWithTheReason) {

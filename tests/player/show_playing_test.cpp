@@ -62,10 +62,10 @@ class ShowPlayingTest : public ShowDisplayTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (window && looksWithoutBar == 5) return window;
-    ADD_FAILURE() << (!window                       ? "no window of the player appeared"
-                      : longestBar >= nearlyFull    ? "loading never ended"
-                      : longestBar > 0              ? "the loading bar never grew past nine tenths"
-                                                    : "the loading bar never showed")
+    ADD_FAILURE() << (!window                    ? "no window of the player appeared"
+                      : longestBar >= nearlyFull ? "loading never ended"
+                      : longestBar > 0           ? "the loading bar never grew past nine tenths"
+                                                 : "the loading bar never showed")
                   << " (the bar reached x " << longestBar << "); standard error:\n"
                   << standardError(show);
     return 0;
