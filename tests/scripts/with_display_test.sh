@@ -54,9 +54,13 @@ bash "${script}" bash -c 'exit 7' || status=$?
 [ "${status}" -eq 7 ] || fail "exit code ${status} instead of the command's 7"
 
 # Its own server ending under the command is a failure that says so, even when the command
-# itself reports success. The server is with_display's child, so the command's sibling.
+# itself reports success. The server is with_display's child, so the command's sibling; the
+# command waits until it has really ended (a zombie, as nobody reaps it yet), which on a busy
+# machine can take longer than any fixed pause.
 status=0
-err=$(bash "${script}" bash -c 'kill $(pgrep -P ${PPID} -x Xvfb); sleep 0.5; exit 0' 2>&1) || status=$?
+err=$(bash "${script}" bash -c 'x=$(pgrep -P ${PPID} -x Xvfb); kill ${x}
+  for _ in $(seq 300); do [ "$(cut -d" " -f3 /proc/${x}/stat 2>/dev/null)" = Z ] && break; sleep 0.1; done
+  exit 0' 2>&1) || status=$?
 [ "${status}" -ne 0 ] || fail "with_display passed although its Xvfb ended under the command"
 echo "${err}" | grep -q "ended while the command ran" || fail "no message about the ended server: ${err}"
 
