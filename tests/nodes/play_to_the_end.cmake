@@ -1,9 +1,7 @@
 # Runs the player from the folder holding music.ogg and expects it to end by itself with exit
 # code 0 once the music reaches the end-of-show node (beat 251, 109.1 s in), not before.
 # Arguments: -DPLAYER=<path> -DWORKDIR=<folder with music.ogg>, and optionally
-# -DEXPECTED_ERRORS=<a regular expression for the player's whole standard error> and
-# -DTIMEOUT=<seconds the player may take, 600 unless given> and -DMINIMUM_SECONDS=<the least it
-# may take, 108 unless given: a device that plays faster than real time ends sooner>. Reports the
+# -DEXPECTED_ERRORS=<a regular expression for the player's whole standard error>. Reports the
 # player's peak resident memory.
 if(NOT EXISTS ${WORKDIR}/music.ogg)
   message(FATAL_ERROR "no music.ogg in ${WORKDIR}: build the soundtrack_music target")
@@ -17,15 +15,9 @@ set(command ${PLAYER})
 if(TIME_COMMAND)
   set(command ${TIME_COMMAND} -f "%M" -o ${peak_file} ${PLAYER})
 endif()
-if(NOT DEFINED TIMEOUT)
-  set(TIMEOUT 600)
-endif()
-if(NOT DEFINED MINIMUM_SECONDS)
-  set(MINIMUM_SECONDS 108)
-endif()
 string(TIMESTAMP started "%s" UTC)
 execute_process(COMMAND ${command} WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE result ERROR_VARIABLE errors
-                TIMEOUT ${TIMEOUT})
+                TIMEOUT 600)
 string(TIMESTAMP ended "%s" UTC)
 set(peak "not measured (no /usr/bin/time)")
 if(EXISTS ${peak_file})
@@ -40,7 +32,7 @@ math(EXPR seconds "${ended} - ${started}")
 if(NOT result STREQUAL "0")
   message(FATAL_ERROR "the player ended with ${result} after ${seconds} s: ${errors}")
 endif()
-if(seconds LESS ${MINIMUM_SECONDS})
+if(seconds LESS 108)
   message(FATAL_ERROR "the player ended after ${seconds} s, before the music reached beat 251: ${errors}")
 endif()
 if(DEFINED EXPECTED_ERRORS AND NOT errors MATCHES "^${EXPECTED_ERRORS}$")
