@@ -92,6 +92,7 @@ void captureProbe(EnvironmentProbe& probe) {
     setSlots(forwardSlot, faceBasis[face].forward);
     glViewport(0, 0, renderWidth, renderHeight);
     node->renderScene(probe.time - node->clip.start, probe.time, true);
+    loadingKeepAlive();
   }
   gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   renderWidth = savedWidth;
@@ -101,6 +102,39 @@ void captureProbe(EnvironmentProbe& probe) {
   glDeleteTextures(1, &probe.cubeTextures[0]);
   probe.cubeTextures[0] = capture;
   generateMipmaps(capture);
+}
+
+float faceSampleScale(float sampleScale, int faceSize) {
+  const float shrink = 256.0f / static_cast<float>(faceSize);
+  return sampleScale * shrink * shrink;
+}
+
+void prefilterFace(EnvironmentProbe& probe, int cube, int face, GLuint source, float sampleScale,
+                   bool refine) {
+  const uint32_t at = static_cast<uint32_t>(cube);
+  const int s = probe.faceSizes[at];
+  const float size = static_cast<float>(s);
+  // Each face is submitted on its own: one filter draw can take long.
+  glFlush();
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, probe.filterFramebuffer);
+  gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, faceTarget(face), probe.cubeTextures[at],
+                            0);
+  glViewport(0, 0, s, s);
+  glDisable(GL_DEPTH_TEST);
+  useProgram(programProbeFilter);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, source);
+  gl.glUniform2f(pixelSizeLocation, 1.0f / size, 1.0f / size);
+  gl.glUniform1f(timeLocation, roughnessFor(cube));
+  const FaceBasis& basis = faceBasis[face];
+  gl.glUniform3f(cameraForwardLocation, basis.forward.x, basis.forward.y, basis.forward.z);
+  gl.glUniform3f(cameraUpLocation, basis.up.x, basis.up.y, basis.up.z);
+  gl.glUniform1f(sampleScaleLocation, faceSampleScale(sampleScale, s));
+  gl.glUniform1f(filterModeLocation, refine ? 1.0f : 0.0f);
+  drawFullScreen();
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.glUseProgram(0);
+  gl.glActiveTexture(GL_TEXTURE0);
 }
 
 void prefilterProbe(EnvironmentProbe& probe, float sampleScale, bool refine) {
@@ -113,35 +147,11 @@ void prefilterProbe(EnvironmentProbe& probe, float sampleScale, bool refine) {
     clearCubes(probe, 1, probeCubeCount);
   }
   for (int i = 1; i < probeCubeCount; ++i) {
-    const uint32_t at = static_cast<uint32_t>(i);
-    const float r = roughnessFor(i);
-    const int s = probe.faceSizes[at];
-    const float size = static_cast<float>(s);
     for (int face = 0; face < faceCount; ++face) {
-      // Each face is submitted on its own: one filter draw can take long.
-      glFlush();
-      gl.glBindFramebuffer(GL_FRAMEBUFFER, probe.filterFramebuffer);
-      gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, faceTarget(face),
-                                probe.cubeTextures[at], 0);
-      glViewport(0, 0, s, s);
-      glDisable(GL_DEPTH_TEST);
-      useProgram(programProbeFilter);
-      glBindTexture(GL_TEXTURE_CUBE_MAP, sources[i]);
-      gl.glUniform2f(pixelSizeLocation, 1.0f / size, 1.0f / size);
-      gl.glUniform1f(timeLocation, r);
-      const FaceBasis& basis = faceBasis[face];
-      gl.glUniform3f(cameraForwardLocation, basis.forward.x, basis.forward.y, basis.forward.z);
-      gl.glUniform3f(cameraUpLocation, basis.up.x, basis.up.y, basis.up.z);
-      // Smaller faces of rougher cubes get proportionally more samples.
-      gl.glUniform1f(sampleScaleLocation, sampleScale * (256.0f / size) * (256.0f / size));
-      gl.glUniform1f(filterModeLocation, refine ? 1.0f : 0.0f);
-      drawFullScreen();
-      glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-      gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      gl.glUseProgram(0);
-      gl.glActiveTexture(GL_TEXTURE0);
+      prefilterFace(probe, i, face, sources[i], sampleScale, refine);
+      loadingKeepAlive();
     }
-    generateMipmaps(probe.cubeTextures[at]);
+    generateMipmaps(probe.cubeTextures[static_cast<uint32_t>(i)]);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
   if (refine) {
@@ -153,15 +163,17 @@ void buildProbe(EnvironmentProbe& probe) {
   allocateProbe(probe);
   clearCubes(probe, 0, probeCubeCount);
   captureProbe(probe);
-  prefilterProbe(probe, 0.02f, false);
+  prefilterProbe(probe, quickSampleScale * probeSampleFraction, false);
   captureProbe(probe);
-  prefilterProbe(probe, 0.2f, false);
-  prefilterProbe(probe, 0.2f, true);
+  prefilterProbe(probe, finalSampleScale * probeSampleFraction, false);
+  prefilterProbe(probe, finalSampleScale * probeSampleFraction, true);
 }
+
+bool probeBuildsRun = true;
 
 void buildAllProbes() {
   for (int i = 0; i < probeCount(); ++i) {
-    buildProbe(*probe(i));
+    if (probeBuildsRun) buildProbe(*probe(i));
     loadingFrame();
   }
 }

@@ -26,9 +26,30 @@ void captureProbe(EnvironmentProbe& probe);
 // true, the probe filter's smoothing mode); sampleScale scales the samples per pixel.
 void prefilterProbe(EnvironmentProbe& probe, float sampleScale, bool refine);
 
+// The share of the probe filter's full sample counts that a probe build takes, in both modes:
+// the full counts cost minutes per probe on a software renderer. Every count keeps its ratio
+// to the others, so each face of a pass still costs the same.
+constexpr float probeSampleFraction = 1.0f / 16;
+// The quick and the final filter's sample scales at the full counts; a build multiplies both
+// by probeSampleFraction.
+constexpr float quickSampleScale = 0.02f, finalSampleScale = 0.2f;
+
+// The probe filter's location 10 for a face of faceSize: sampleScale x (256 / faceSize)^2, so
+// that a smaller face of a rougher cube gets as many samples in all as a larger one.
+float faceSampleScale(float sampleScale, int faceSize);
+
+// Draws face `face` of cube `cube` of the probe from the source cube map with the probe filter
+// (refine: its smoothing mode); leaves framebuffer 0 bound and texture unit 0 selected.
+void prefilterFace(EnvironmentProbe& probe, int cube, int face, GLuint source, float sampleScale,
+                   bool refine);
+
 // Allocate, clear, capture, a quick filter, capture again (now seeing the first result), the
 // final filter and its refinement.
 void buildProbe(EnvironmentProbe& probe);
+
+// False where nothing samples a probe (the render tool's test pattern stands in for every
+// scene): each build is then only its loading frame, and the probes stay black.
+extern bool probeBuildsRun;
 
 // Every probe of the engine in list order, one loading frame after each.
 void buildAllProbes();

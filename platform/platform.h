@@ -25,6 +25,7 @@ void platformHeapFree(void* block);                    // null: nothing
 
 [[noreturn]] void platformExitProcess(int exitCode);  // ends every thread at once
 void platformSleep(uint32_t milliseconds);
+uint64_t platformMilliseconds();            // a monotonic clock, from an arbitrary start
 void platformWriteError(const char* text);  // to standard error, unbuffered
 // The absolute path of the working directory, zero-terminated; false when it does not fit.
 bool platformWorkingDirectory(char* path, size_t bytes);

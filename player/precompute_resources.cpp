@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "gpu/environment_probe.h"
 #include "gpu/image_texture.h"
+#include "nodes/probe_build.h"
 #include "player/start_up.h"
 #include "shell/gl_functions.h"
 #include "text/text_layers.h"
@@ -13,13 +14,14 @@ void precomputeResources() {
   gl.wglSwapIntervalEXT(-1);
   // Black cube maps for every scene whose probe link names no probe.
   createDefaultProbe();
-  // step 3: createProbesFromTable — lands with the probes
+  createProbesFromTable();
   createImageTextures();
   registerTextLayers();
   // One loading frame per layer: building them takes a while.
   buildTextLayers();
-  // step 7: allocateProbe every probe of the Engine's probes, in list order — lands with the probes
-  // step 8: buildAllProbes — lands with the probes
+  // The cube maps of every probe in list order, then the captures, one loading frame each.
+  for (int i = 0; i < probeCount(); ++i) allocateProbe(*probe(i));
+  buildAllProbes();
   // The driver compiles and allocates on first use; that happens here, not during the show.
   warmUpNodes();
 }

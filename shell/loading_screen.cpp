@@ -18,6 +18,22 @@ const char* const loadingMessage = "DELUXE & PREMIUM LOADER DECRUNCHES WHILE CHE
 
 constexpr int barSegments = 115;
 
+// When the last picture was presented and the render size it was letterboxed for: a redraw of
+// a long step shows that picture again, even while a probe capture has the render size at 512.
+uint64_t lastPresented = 0;
+int shownWidth = 0, shownHeight = 0;
+
+void drawProgressAt(uint32_t step, uint32_t total, int width, int height);
+
+// Every waiting message; a quit (Escape posts it) ends the process here, with no cleanup.
+void handleWaitingMessages() {
+  PlatformMessage message = {};
+  while (platformPeekMessage(&message)) {
+    if (message.kind == platformMessageQuit) platformExitProcess(0);
+    platformDispatchMessage(message);
+  }
+}
+
 void clearAndSwap() {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -43,6 +59,7 @@ uint32_t loadingTotalFor(uint32_t nodeCount) {
 }
 
 bool loadingHolds = true;
+uint32_t loadingRedrawMilliseconds = 250;
 void (*loadingProgress)(uint32_t step, uint32_t total) = nullptr;
 
 uint32_t loadingTotal = computeLoadingTotal();
@@ -58,14 +75,18 @@ void drawBarSegment(float halfWidth, float halfHeight, float centreX, float cent
   glEnd();
 }
 
-void drawProgress(uint32_t step, uint32_t total) {
+void drawProgress(uint32_t step, uint32_t total) { drawProgressAt(step, total, renderWidth, renderHeight); }
+
+namespace {
+
+void drawProgressAt(uint32_t step, uint32_t total, int width, int height) {
   float fraction = static_cast<float>(step) / static_cast<float>(total);
   gl.glUseProgram(0);
   glPushMatrix();
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // Letterboxed: the picture keeps the render size, centred vertically in the window.
-  glViewport(0, (windowHeight - renderHeight) / 2, renderWidth, renderHeight);
+  glViewport(0, (windowHeight - height) / 2, width, height);
   gl.glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, 0);
   glDisable(GL_TEXTURE_2D);
@@ -75,7 +96,7 @@ void drawProgress(uint32_t step, uint32_t total) {
   glLoadIdentity();
   glLineWidth(1);
   // 1280 units across and y growing downwards.
-  glOrtho(0, 1280, 1280.0 * renderHeight / renderWidth, 0, 0, 1000);
+  glOrtho(0, 1280, 1280.0 * height / width, 0, 0, 1000);
 
   for (int i = 0; i < barSegments; ++i) {
     float h = static_cast<float>(i) / barSegments;
@@ -101,26 +122,42 @@ void drawProgress(uint32_t step, uint32_t total) {
   glPopMatrix();
 }
 
+}  // namespace
+
 void loadingFrame() {
   if (firstLoadingFrame) {
     firstLoadingFrame = false;
     clearAndSwap();
     if (loadingHolds) platformSleep(1000);
   }
-  PlatformMessage message = {};
-  while (platformPeekMessage(&message)) {
-    // Quit during loading (Escape posts it) ends the process here, with no cleanup.
-    if (message.kind == platformMessageQuit) platformExitProcess(0);
-    platformDispatchMessage(message);
-  }
+  handleWaitingMessages();
   uint32_t step = loadStep;
   loadStep += 1;
   drawProgress(step, loadingTotal);
   platformSwapBuffers(deviceContext);
+  lastPresented = platformMilliseconds();
+  shownWidth = renderWidth;
+  shownHeight = renderHeight;
   if (loadingProgress) loadingProgress(loadStep, loadingTotal);
   // Equality, so frames beyond the count do not pause again.
   if (loadStep == loadingTotal) {
     if (loadingHolds) platformSleep(1000);
     for (int i = 0; i < 8; ++i) clearAndSwap();
   }
+}
+
+void loadingKeepAlive() {
+  // Nothing to show again before the first picture or once the closing black frames are up.
+  if (loadStep == 0 || loadStep >= loadingTotal) return;
+  if (platformMilliseconds() - lastPresented < loadingRedrawMilliseconds) return;
+  handleWaitingMessages();
+  GLint framebuffer = 0, viewport[4] = {};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  drawProgressAt(loadStep - 1, loadingTotal, shownWidth, shownHeight);
+  platformSwapBuffers(deviceContext);
+  lastPresented = platformMilliseconds();
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }

@@ -19,6 +19,9 @@ extern uint32_t loadingTotal;  // computeLoadingTotal() of the built-in data
 extern bool loadingHolds;                                       // true: the one-second holds
 extern void (*loadingProgress)(uint32_t step, uint32_t total);  // after each frame; null: none
 
+// A long load step calls loadingKeepAlive between its parts; it redraws at most this often.
+extern uint32_t loadingRedrawMilliseconds;
+
 // One quad covering the left fill fraction of the 2a x 2b rectangle centred on (x, y).
 void drawBarSegment(float halfWidth, float halfHeight, float centreX, float centreY, float fill);
 
@@ -29,3 +32,10 @@ void drawProgress(uint32_t step, uint32_t total);
 // message is handled (a quit ends the process with exit code 0), the next progress picture is
 // presented, and on the last counted frame a one-second pause and eight black frames follow.
 void loadingFrame();
+
+// Between the parts of a long load step (the faces of a probe build): once loadingRedrawMilliseconds
+// have passed since the last picture, handles every waiting message as loadingFrame does and
+// presents that picture again, at the render size it was drawn for, without counting a frame.
+// The framebuffer binding and viewport are kept. Does nothing before the first counted frame
+// and after the last.
+void loadingKeepAlive();

@@ -65,6 +65,8 @@ void platformExitProcess(int exitCode) {
 
 void platformSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
 
+uint64_t platformMilliseconds() { return SDL_GetTicks64(); }
+
 bool platformWorkingDirectory(char* path, size_t bytes) {
   return bytes > 0 && getcwd(path, bytes) != nullptr;
 }

@@ -65,7 +65,10 @@ vec3 specularLobe(vec3 d) {
 
 vec3 smoothing(vec3 d) {
   float r = clamp(filterRoughness, 0.1, 0.999);
-  const int count = 200;
+  // 200 samples at the final filter's sample scale, 0.2 x (256 / face size)^2, and in proportion
+  // to it otherwise, like the specular mode.
+  float faceScale = (256.0 * pixelSize.y) * (256.0 * pixelSize.y);
+  int count = max(1, int(1000.0 * sampleScale / faceScale + 0.5));
   vec3 sum = vec3(0.0);
   float weights = 0.0;
   for (int i = 0; i < count; ++i) {

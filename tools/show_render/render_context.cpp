@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "nodes/node_factories.h"
+#include "nodes/probe_build.h"
 #include "platform/platform.h"
 #include "player/start_up.h"
 #include "shell/gl_functions.h"
@@ -87,6 +88,8 @@ void startRenderShow(const RenderShow& show, bool testPattern, bool quiet) {
   loadingHolds = false;
   loadingProgress = showLoadingStep;
   loadingTotal = loadingTotalFor(show.model.nodeCount);
+  // The test pattern samples no probe: building them would only cost time.
+  probeBuildsRun = !testPattern;
   startProgress(loadingProgressLine, "loading", "steps", loadingTotal, quiet);
   loadShow(startup);
   loadingProgress = nullptr;
