@@ -19,7 +19,11 @@ void warmUpNodes() {
   constexpr int warmUpFrames = 6;
   for (Node* node : engine().nodes) {
     // Time 0 keeps the end node from ending the process.
-    for (int i = 0; i < warmUpFrames; ++i) node->drawFrame(0.0f, 0.0f);
+    // A scene's frame takes seconds on a software renderer: the bar is shown again between them.
+    for (int i = 0; i < warmUpFrames; ++i) {
+      node->drawFrame(0.0f, 0.0f);
+      loadingKeepAlive();
+    }
     loadingFrame();
   }
 }

@@ -162,18 +162,20 @@ void prefilterProbe(EnvironmentProbe& probe, float sampleScale, bool refine) {
 void buildProbe(EnvironmentProbe& probe) {
   allocateProbe(probe);
   clearCubes(probe, 0, probeCubeCount);
+  // With no node to capture, every filter would turn black into the black already cleared.
+  if (!findActiveNode(probe.time)) return;
   captureProbe(probe);
-  prefilterProbe(probe, quickSampleScale * probeSampleFraction, false);
+  prefilterProbe(probe, quickSampleScale * probeSampleShare, false);
   captureProbe(probe);
-  prefilterProbe(probe, finalSampleScale * probeSampleFraction, false);
-  prefilterProbe(probe, finalSampleScale * probeSampleFraction, true);
+  prefilterProbe(probe, finalSampleScale * probeSampleShare, false);
+  prefilterProbe(probe, finalSampleScale * probeSampleShare, true);
 }
 
-bool probeBuildsRun = true;
+float probeSampleShare = probeSampleFraction;
 
 void buildAllProbes() {
   for (int i = 0; i < probeCount(); ++i) {
-    if (probeBuildsRun) buildProbe(*probe(i));
+    if (probeSampleShare > 0) buildProbe(*probe(i));
     loadingFrame();
   }
 }

@@ -30,8 +30,12 @@ void prefilterProbe(EnvironmentProbe& probe, float sampleScale, bool refine);
 // the full counts cost minutes per probe on a software renderer. Every count keeps its ratio
 // to the others, so each face of a pass still costs the same.
 constexpr float probeSampleFraction = 1.0f / 16;
+// The share a build takes: probeSampleFraction. Tests lower it to keep a build short; where
+// nothing samples a probe (the render tool's test pattern stands in for every scene) it is 0,
+// and each build is then only its loading frame: the probes stay black.
+extern float probeSampleShare;
 // The quick and the final filter's sample scales at the full counts; a build multiplies both
-// by probeSampleFraction.
+// by probeSampleShare.
 constexpr float quickSampleScale = 0.02f, finalSampleScale = 0.2f;
 
 // The probe filter's location 10 for a face of faceSize: sampleScale x (256 / faceSize)^2, so
@@ -44,12 +48,9 @@ void prefilterFace(EnvironmentProbe& probe, int cube, int face, GLuint source, f
                    bool refine);
 
 // Allocate, clear, capture, a quick filter, capture again (now seeing the first result), the
-// final filter and its refinement.
+// final filter and its refinement. A probe whose time lies in no node stays black after the
+// clear: filtering black gives black.
 void buildProbe(EnvironmentProbe& probe);
-
-// False where nothing samples a probe (the render tool's test pattern stands in for every
-// scene): each build is then only its loading frame, and the probes stay black.
-extern bool probeBuildsRun;
 
 // Every probe of the engine in list order, one loading frame after each.
 void buildAllProbes();

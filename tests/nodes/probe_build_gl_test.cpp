@@ -5,20 +5,40 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "data/probe_table.h"
 #include "engine/engine.h"
 #include "engine/node.h"
 #include "gpu/program_table.h"
+#include "platform/platform.h"
 #include "shell/gl_functions.h"
+#include "shell/loading_screen.h"
 #include "shell/show_globals.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/gl_test_context.h"
+
+struct SDL_Window;
+
+namespace {
+
+int swaps = 0;  // buffer swaps of this process so far
+
+}  // namespace
+
+// Every buffer swap of this executable passes through here on its way to SDL.
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
+  using Swap = void (*)(SDL_Window*);
+  static const Swap next = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+  swaps += 1;
+  next(window);
+}
 
 namespace {
 
@@ -30,6 +50,8 @@ class FacePainter : public Node {
     glClearColor(0.5f + 0.5f * slot[21], 0.5f + 0.5f * slot[22], 0.5f + 0.5f * slot[23], 1);
     glClear(GL_COLOR_BUFFER_BIT);
     calls.push_back({localTime, showTime, capture, renderWidth, renderHeight, slot[27], seenCube()});
+    if (log) log->push_back(showTime);
+    if (quitAtCall && static_cast<int>(calls.size()) == quitAtCall) platformPostQuitMessage(0);
   }
 
   struct Call {
@@ -41,6 +63,8 @@ class FacePainter : public Node {
   };
   std::vector<Call> calls;
   EnvironmentProbe* watched = nullptr;
+  std::vector<float>* log = nullptr;  // the show time of every call, shared between painters
+  int quitAtCall = 0;                 // posts a quit during this call (1 = the first); 0: never
 
  private:
   GLuint seenCube() const { return watched ? watched->cubeTextures[0] : 0; }
@@ -168,6 +192,124 @@ TEST_F(ProbeBuildTest, FilteringSpreadsTheCaptureIntoEveryRougherCubeAndRefining
     EXPECT_EQ(up[3], 1.0f);
   }
   EXPECT_EQ(renderWidth, 1280);
+}
+
+// Loading-screen state for a build in the middle of start-up: a picture is up, more will follow.
+class ProbeBuildLoadingTest : public ProbeBuildTest {
+ protected:
+  void SetUp() override {
+    ProbeBuildTest::SetUp();
+    saved = {loadStep, loadingTotal, loadingRedrawMilliseconds, firstLoadingFrame};
+    firstLoadingFrame = false;
+    loadingTotal = 68;
+    loadStep = 0;
+    loadingFrame();
+  }
+  void TearDown() override {
+    loadStep = saved.step;
+    loadingTotal = saved.total;
+    loadingRedrawMilliseconds = saved.redraw;
+    firstLoadingFrame = saved.first;
+    ProbeBuildTest::TearDown();
+  }
+
+  struct {
+    uint32_t step, total, redraw;
+    bool first;
+  } saved = {};
+};
+
+TEST_F(ProbeBuildLoadingTest, ProbesAreBuiltInTableOrderEachFollowedByOneCountedFrame) {
+  // Probe 0 (beat 275) lies in a second painter's clip, probe 1 (beat 228) in the first's.
+  FacePainter* later = new FacePainter;
+  later->clip.start = 260;
+  later->clip.end = 300;
+  engine().nodes.push(later);
+  engine().clips.push(&later->clip);
+  std::vector<float> order;
+  painter->log = later->log = &order;
+  createProbesFromTable();
+  for (int i = 0; i < probeCount(); ++i) allocateProbe(*probe(i));
+  loadingRedrawMilliseconds = 3600 * 1000;  // no redraw between faces here
+  probeSampleShare = 0.001f;                // few samples: the filter's cost is the benchmark's
+  const int swapsBefore = swaps;
+  buildAllProbes();
+  probeSampleShare = probeSampleFraction;
+
+  // Two captures of six faces each, probe 0 first.
+  ASSERT_EQ(order.size(), 24u);
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i < 12 ? 275.0f : 228.0f) << "call " << i;
+  EXPECT_EQ(loadStep, 1u + probeTableCount);
+  EXPECT_EQ(swaps - swapsBefore, int(probeTableCount));
+  EXPECT_EQ(renderWidth, 1280);
+  EXPECT_EQ(renderHeight, 720);
+}
+
+TEST_F(ProbeBuildLoadingTest, TheBarIsPresentedAgainAfterEveryFaceWithoutCountingAFrame) {
+  EnvironmentProbe probe;
+  probe.time = 228;
+  allocateProbe(probe);
+  loadingRedrawMilliseconds = 0;
+  int swapsBefore = swaps;
+  captureProbe(probe);
+  EXPECT_EQ(swaps - swapsBefore, 6) << "one after each captured face";
+  swapsBefore = swaps;
+  prefilterProbe(probe, 0.001f, false);
+  EXPECT_EQ(swaps - swapsBefore, 60) << "one after each filtered face of the ten cubes";
+  EXPECT_EQ(loadStep, 1u);
+  EXPECT_EQ(renderWidth, 1280);
+}
+
+TEST_F(ProbeBuildLoadingTest, AProbeInNoNodeIsOnlyItsCountedFrameAndStaysBlack) {
+  EnvironmentProbe* lost = new EnvironmentProbe;
+  lost->time = 100;
+  addProbe(lost);
+  allocateProbe(*lost);
+  loadingRedrawMilliseconds = 0;
+  const int swapsBefore = swaps;
+  buildAllProbes();
+  EXPECT_TRUE(painter->calls.empty());
+  EXPECT_EQ(swaps - swapsBefore, 1);
+  EXPECT_EQ(loadStep, 2u);
+  for (int cube = 0; cube < probeCubeCount; ++cube) {
+    const uint32_t at = static_cast<uint32_t>(cube);
+    EXPECT_EQ(faceTexel(lost->cubeTextures[at], 4, 0, lost->faceSizes[at]),
+              (std::array<float, 4>{0, 0, 0, 1}))
+        << "cube " << cube;
+  }
+}
+
+TEST_F(ProbeBuildLoadingTest, TheRedrawsBetweenFacesWaitForTheirInterval) {
+  painter->clip.start = 200;
+  EnvironmentProbe probe;
+  probe.time = 228;
+  allocateProbe(probe);
+  // Far longer than a capture takes: no face is followed by a redraw.
+  loadingRedrawMilliseconds = 3600 * 1000;
+  const int swapsBefore = swaps;
+  captureProbe(probe);
+  EXPECT_EQ(painter->calls.size(), 6u);
+  EXPECT_EQ(swaps, swapsBefore);
+}
+
+class ProbeBuildDeathTest : public ProbeBuildLoadingTest {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ProbeBuildLoadingTest::SetUp();
+  }
+};
+
+TEST_F(ProbeBuildDeathTest, EscapeDuringACaptureEndsTheProcessWithCodeZeroBeforeTheBuildEnds) {
+  EXPECT_EXIT(
+      {
+        createProbesFromTable();
+        painter->quitAtCall = 3;
+        loadingRedrawMilliseconds = 0;
+        buildAllProbes();
+        std::exit(3);  // not reached: the redraw after the third face takes the quit
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

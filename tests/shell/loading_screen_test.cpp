@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "shell/gl_functions.h"
 #include "shell/outline_font.h"
 #include "shell/show_globals.h"
 #include "tests/support/gl_test_context.h"
@@ -26,6 +27,8 @@ constexpr int barY = 356;  // the bar's centre line, y down
 
 // While a test records: for every frame presented, whether it was black all over.
 std::vector<bool>* presentedFrames = nullptr;
+// While a test records: every frame presented, as read from the window's back buffer.
+std::vector<std::vector<TestPixel>>* presentedPictures = nullptr;
 
 bool backBufferIsBlack() {
   for (const TestPixel& p : readPixels(0, 0, width, height))
@@ -41,6 +44,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
   using Swap = void (*)(SDL_Window*);
   static const Swap next = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
   if (presentedFrames) presentedFrames->push_back(backBufferIsBlack());
+  if (presentedPictures) presentedPictures->push_back(readPixels(0, 0, width, height));
   next(window);
 }
 
@@ -275,6 +279,76 @@ TEST_F(LoadingScreenTest, PresentsABlackFirstFrameAndEightBlackFramesAfterTheLas
   loadingTotal = savedTotal;
 }
 
+// The loading screen part-way through start-up: step 5 of 68 is up.
+class LoadingKeepAliveTest : public LoadingScreenTest {
+ protected:
+  void SetUp() override {
+    LoadingScreenTest::SetUp();
+    saved = {loadingTotal, loadingRedrawMilliseconds};
+    firstLoadingFrame = false;
+    loadingTotal = 68;
+    loadStep = 5;
+    presentedPictures = &pictures;
+    loadingFrame();
+  }
+  void TearDown() override {
+    presentedPictures = nullptr;
+    loadingTotal = saved.total;
+    loadingRedrawMilliseconds = saved.redraw;
+  }
+
+  std::vector<std::vector<TestPixel>> pictures;
+  struct {
+    uint32_t total, redraw;
+  } saved = {};
+};
+
+TEST_F(LoadingKeepAliveTest, PresentsTheLastPictureAgainWithoutCountingAndKeepsTheTargetAndViewport) {
+  ASSERT_EQ(pictures.size(), 1u);
+  // As in a probe capture: a 512 x 512 render size and a framebuffer of the capture bound.
+  renderWidth = renderHeight = 512;
+  GLuint framebuffer = 0;
+  gl.glGenFramebuffers(1, &framebuffer);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, 32, 32);
+  loadingRedrawMilliseconds = 0;
+  loadingKeepAlive();
+  loadingKeepAlive();
+  ASSERT_EQ(pictures.size(), 3u);
+  EXPECT_TRUE(pictures[1] == pictures[0]) << "the picture of step 5 at the full render size";
+  EXPECT_TRUE(pictures[2] == pictures[0]);
+  EXPECT_EQ(loadStep, 6u);
+  GLint bound = 0, viewport[4] = {};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(bound, GLint(framebuffer));
+  EXPECT_EQ(viewport[2], 32);
+  EXPECT_EQ(viewport[3], 32);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.glDeleteFramebuffers(1, &framebuffer);
+  // The next counted frame moves on as if nothing had been presented between.
+  renderWidth = 1280;
+  renderHeight = 720;
+  loadingFrame();
+  EXPECT_EQ(loadStep, 7u);
+  EXPECT_FALSE(pictures.back() == pictures[0]);
+}
+
+TEST_F(LoadingKeepAliveTest, WaitsForItsIntervalSinceTheLastPicture) {
+  loadingRedrawMilliseconds = 3600 * 1000;
+  loadingKeepAlive();
+  EXPECT_EQ(pictures.size(), 1u);
+}
+
+TEST_F(LoadingKeepAliveTest, ShowsNothingBeforeTheFirstPictureOrOnceTheBlackFramesAreUp) {
+  loadingRedrawMilliseconds = 0;
+  for (uint32_t step : {0u, 68u, 70u}) {
+    loadStep = step;
+    loadingKeepAlive();
+    EXPECT_EQ(pictures.size(), 1u) << "at step " << step;
+  }
+}
+
 class LoadingScreenDeathTest : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -289,6 +363,21 @@ TEST_F(LoadingScreenDeathTest, QuitDuringLoadingEndsTheProcessWithCodeZero) {
         platformPostQuitMessage(0);
         loadingFrame();
         std::exit(3);  // not reached: the quit ends the process inside the frame
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(LoadingScreenDeathTest, QuitDuringALongStepEndsTheProcessAtTheNextRedrawWithCodeZero) {
+  EXPECT_EXIT(
+      {
+        createTestGlContext(width, height);
+        createFonts();
+        firstLoadingFrame = false;
+        loadingFrame();
+        loadingRedrawMilliseconds = 0;
+        platformPostQuitMessage(0);
+        loadingKeepAlive();
+        std::exit(3);  // not reached: the redraw's message pump takes the quit
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -89,7 +89,7 @@ void startRenderShow(const RenderShow& show, bool testPattern, bool quiet) {
   loadingProgress = showLoadingStep;
   loadingTotal = loadingTotalFor(show.model.nodeCount);
   // The test pattern samples no probe: building them would only cost time.
-  probeBuildsRun = !testPattern;
+  if (testPattern) probeSampleShare = 0;
   startProgress(loadingProgressLine, "loading", "steps", loadingTotal, quiet);
   loadShow(startup);
   loadingProgress = nullptr;

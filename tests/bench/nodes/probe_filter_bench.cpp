@@ -33,7 +33,7 @@ double samplesPerPixel(int cube, float sampleScale) {
 void filterOneFace(benchmark::State& state) {
   setUp();
   const int cube = static_cast<int>(state.range(0));
-  const float sampleScale = finalSampleScale * probeSampleFraction;
+  const float sampleScale = finalSampleScale * probeSampleShare;
   for (auto _ : state) {
     glFinish();
     auto start = std::chrono::steady_clock::now();
