@@ -70,6 +70,8 @@ void platformExitProcess(int exitCode) {
 
 void platformSleep(uint32_t milliseconds) { Sleep(milliseconds); }
 
+uint64_t platformMilliseconds() { return GetTickCount64(); }
+
 bool platformWorkingDirectory(char* path, size_t bytes) {
   if (bytes == 0) return false;
   DWORD size = bytes > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes);
