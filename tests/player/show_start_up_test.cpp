@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,10 +64,11 @@ TEST(ShowStartUp, SixtyEightLoadingPicturesThenOneSecondThenEightBlackFramesThen
     if (std::count_if(swaps.begin(), swaps.end(), [](const Swap& s) { return !s.loading; }) >= 3) break;
     waitForExit(show, 500);
   }
-  const bool ran = isRunning(show);
+  const std::optional<int> ended = waitForExit(show, 0);
   stopShow(show);
   swaps = readRecord(record);
-  ASSERT_TRUE(ran) << "the player ended; its standard error:\n" << standardError(show);
+  ASSERT_FALSE(ended.has_value()) << "the player ended with " << *ended << "; its standard error:\n"
+                                  << standardError(show);
   ASSERT_FALSE(swaps.empty());
 
   // The black first frame, then the loading pictures: each counted step shows a bar one or two
