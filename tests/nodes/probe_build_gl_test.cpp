@@ -100,7 +100,11 @@ class ProbeBuildTest : public testing::Test {
     renderHeight = 720;
   }
 
-  void TearDown() override { resetEngine(); }
+  void TearDown() override {
+    // The engine keeps its probes for good; a test's go with it.
+    for (int i = 0; i < probeCount(); ++i) delete probe(i);
+    resetEngine();
+  }
 
   int camera = 0;
   FacePainter* painter = nullptr;
