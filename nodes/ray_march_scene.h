@@ -1,5 +1,5 @@
 // ray_march_scene.h — the scene kind drawn by one full-screen ray-marching program, named by
-// the node's program link.
+// the node's program link, run in four modes through the shared ray-march pipeline.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,14 @@ constexpr int32_t noProgramWord = 65535;
 
 class RayMarchScene : public SceneNode {
  public:
-  void setup() override;  // the scene pipeline, then the program from the first link of kind 3
-  // Prepares the program's per-frame state: viewport, time and frame uniforms, parameter
-  // bank, text-layer textures, image units and the capture switch.
+  // The scene pipeline, the program from the first link of kind 3, and the ray-march pipeline
+  // the first time a node of this kind is set up.
+  void setup() override;
+  // Resizes the ray-march pipeline to the render size, sets the program's per-frame state
+  // (16:9 projection for the occlusion, time, frame counter, parameters, text layers, the
+  // node's probe or the default one, image units, capture switch), hands the program to the
+  // four mode passes and runs positions 1 to 8; the lighting pass draws into the framebuffer
+  // bound when this is called. A node without a program only sets the viewport.
   void renderScene(float localTime, float showTime, bool capture) override;
 
   int32_t program = noProgram;

@@ -42,34 +42,22 @@ constexpr ScenePassRow scenePassRows[] = {
 };
 // clang-format on
 
-// The rewiring after the passes exist, in order: clear a position's inputs, or connect
-// output `output` of position `from` as the next input of position `to`.
-struct Rewire {
-  bool clear = false;
-  int32_t from = 0, to = 0;
-  int output = 0;
-};
-
-constexpr Rewire clearInputs(int32_t position) { return {.clear = true, .to = position}; }
-constexpr Rewire connect(int32_t from, int32_t to, int output) {
-  return {.from = from, .to = to, .output = output};
-}
-
+// The rewiring after the passes exist, in order.
 // clang-format off
-constexpr Rewire sceneRewiring[] = {
-    clearInputs(2),
-    connect(0, 2, 0),   // anti-aliasing reads the scene colour only
-    clearInputs(9),
-    connect(7, 9, 0),   // eye adaptation: the lens-blurred picture
-    connect(8, 9, 0),   // and the bloom pyramid
-    connect(5, 6, 0),   // aberration reads the picture on units 0 and 1
-    connect(1, 5, 0),   // particles join the second depth-of-field pass as its bloom
-    connect(7, 10, 0),  // glare: the picture
-    connect(8, 10, 0),  // and the bloom pyramid, after the adaptation state it inherits
-    connect(7, 11, 0),  // tone mapping: glare (inherited), picture,
-    connect(9, 11, 0),  // adaptation state,
-    connect(8, 11, 0),  // bloom pyramid
-    connect(0, 11, 0),  // and the scene picture before post-processing
+constexpr PipelineRewire sceneRewiring[] = {
+    clearStep(2),
+    connectStep(0, 2, 0),   // anti-aliasing reads the scene colour only
+    clearStep(9),
+    connectStep(7, 9, 0),   // eye adaptation: the lens-blurred picture
+    connectStep(8, 9, 0),   // and the bloom pyramid
+    connectStep(5, 6, 0),   // aberration reads the picture on units 0 and 1
+    connectStep(1, 5, 0),   // particles join the second depth-of-field pass as its bloom
+    connectStep(7, 10, 0),  // glare: the picture
+    connectStep(8, 10, 0),  // and the bloom pyramid, after the adaptation state it inherits
+    connectStep(7, 11, 0),  // tone mapping: glare (inherited), picture,
+    connectStep(9, 11, 0),  // adaptation state,
+    connectStep(8, 11, 0),  // bloom pyramid
+    connectStep(0, 11, 0),  // and the scene picture before post-processing
 };
 // clang-format on
 
@@ -99,11 +87,5 @@ void buildScenePipeline() {
       new ParticlePass(width, height, scenePassRows[0].colourCount, scenePassRows[0].mipmapped, false);
   e.scenePipeline = new PassPipeline(width, height, 2, true);
   for (const ScenePassRow& row : scenePassRows) e.scenePipeline->addPass(createScenePass(row, width, height));
-  for (const Rewire& step : sceneRewiring) {
-    if (step.clear) {
-      e.scenePipeline->clearPassInputs(step.to);
-    } else {
-      e.scenePipeline->connect(step.from, step.to, step.output);
-    }
-  }
+  e.scenePipeline->rewire(sceneRewiring, sizeof sceneRewiring / sizeof sceneRewiring[0]);
 }

@@ -53,6 +53,16 @@ void PassPipeline::connect(int32_t from, int32_t to, int k) {
 
 void PassPipeline::clearPassInputs(int32_t position) { passAt(position)->clearInputs(); }
 
+void PassPipeline::rewire(const PipelineRewire* steps, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (steps[i].clear) {
+      clearPassInputs(steps[i].to);
+    } else {
+      connect(steps[i].from, steps[i].to, steps[i].output);
+    }
+  }
+}
+
 void PassPipeline::updateSize() {
   if (renderWidth == width && renderHeight == height) return;
   for (Pass* pass : passes) pass->resize(renderWidth, renderHeight);

@@ -8,6 +8,19 @@
 #include "core/math.h"
 #include "passes/pass.h"
 
+// One step of rewiring a pipeline after its passes exist: clear a position's inputs, or connect
+// output `output` of position `from` as the next input of position `to`.
+struct PipelineRewire {
+  bool clear = false;
+  int32_t from = 0, to = 0;
+  int output = 0;
+};
+
+constexpr PipelineRewire clearStep(int32_t position) { return {.clear = true, .to = position}; }
+constexpr PipelineRewire connectStep(int32_t from, int32_t to, int output) {
+  return {.from = from, .to = to, .output = output};
+}
+
 struct PassPipeline {
   // Position 0 is a ProgramPass with program 0, scale 1 and depth: the scene draws into its
   // target between beginFrame and run, and its program never runs.
@@ -29,6 +42,8 @@ struct PassPipeline {
 
   void connect(int32_t from, int32_t to, int k);  // output k of from becomes the next input of to
   void clearPassInputs(int32_t position);
+  // Applies the steps in order.
+  void rewire(const PipelineRewire* steps, uint32_t count);
   Pass* passAt(int32_t position);
 
   // Resizes every pass, in chain order, when the render size differs from the one last seen;

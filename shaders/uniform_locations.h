@@ -32,6 +32,8 @@ constexpr int captureSwitchLocation = 1001;      // float, 1 while a ray-march s
 constexpr int scaleLocation = 1002;              // float, the pass's scale factor
 constexpr int frameIndexLocation = 1013;         // int, main-loop frame counter
 constexpr int passIndexLocation = 1023;          // float, pass mode / position in a pipeline
+constexpr int probePositionLocation = 52;        // vec3, capture point of a ray-march scene's probe
+constexpr int occlusionProjectionLocation = 10;  // mat4, the ray-march scene's projection (program 31)
 // Where the built-in samplers and images sit: away from every location the engine sets. A
 // program with several takes them in this order.
 constexpr int samplerLocation = 1020;

@@ -37,7 +37,7 @@ layout(location = 44) uniform float orthoBlend = 0.0;
 layout(location = 45) uniform float orthoScale = 100.0;
 layout(location = 50) uniform vec3 iblTint = vec3(1.0);
 layout(location = 51) uniform float unused51 = 0.0;
-layout(location = 52) uniform vec3 probePosition = vec3(0.0);  // set by the host, not read
+layout(location = PROBE_POSITION_LOCATION) uniform vec3 probePosition = vec3(0.0);  // set by the host, not read
 layout(location = 53) uniform float floorHeight = 0.0;
 layout(location = 666) uniform float environmentLevels = 11.0;
 layout(location = 970) uniform float unused970[13];

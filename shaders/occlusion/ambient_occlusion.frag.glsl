@@ -6,7 +6,7 @@ layout(location = CAMERA_POSITION_LOCATION) uniform vec3 cameraPosition = vec3(1
 layout(location = CAMERA_FORWARD_LOCATION) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
 layout(location = CAMERA_UP_LOCATION) uniform vec3 cameraUp = vec3(0.0, 1.0, 0.0);
 layout(location = RAY_FIELD_OF_VIEW_LOCATION) uniform float fieldOfView = 60.0;  // vertical, degrees
-layout(location = 10) uniform mat4 projection;          // declared, not read
+layout(location = OCCLUSION_PROJECTION_LOCATION) uniform mat4 projection;  // declared, not read
 layout(location = 11) uniform float radius = 0.1;       // world units, or pixels with the switch
 layout(location = 12) uniform float radiusInPixels = 0.0;
 layout(location = 14) uniform float steps = 11.0;

@@ -82,9 +82,6 @@ class SceneNodeTest : public testing::Test {
 PaintedScene* SceneNodeTest::scene = nullptr;
 
 // Inputs of every position after setup, by texture unit, as (position, output).
-struct Wire {
-  int position, output;
-};
 const std::vector<Wire> expectedInputs[scenePositionCount] = {
     {},                                         //  0 scene buffer
     {{0, 0}, {0, 1}},                           //  1 particles
@@ -104,10 +101,8 @@ TEST_F(SceneNodeTest, EveryPositionReadsTheOutputsTheTableGivesUnitByUnit) {
   ASSERT_EQ(pipeline().passes.count, static_cast<uint32_t>(scenePositionCount));
   for (int position = 0; position < scenePositionCount; ++position) {
     SCOPED_TRACE("position " + std::to_string(position));
-    std::vector<GLuint> expected;
-    for (const Wire& wire : expectedInputs[position])
-      expected.push_back(pipeline().passAt(wire.position)->output(wire.output));
-    EXPECT_THAT(inputsOf(*pipeline().passAt(position)), ElementsAreArray(expected));
+    EXPECT_THAT(inputsOf(*pipeline().passAt(position)),
+                ElementsAreArray(wiredTextures(pipeline(), expectedInputs[position])));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "gpu/program_table.h"
 #include "passes/pass.h"
+#include "passes/pass_pipeline.h"
 #include "platform/platform.h"
 #include "shell/gl_functions.h"
 #include "tests/gpu/gl_inspect/gl_state.h"
@@ -145,6 +146,12 @@ GLuint solidTexture(float r, float g, float b, float a, int width, int height) {
 }
 
 std::vector<GLuint> inputsOf(const Pass& pass) { return {pass.inputs.begin(), pass.inputs.end()}; }
+
+std::vector<GLuint> wiredTextures(PassPipeline& pipeline, const std::vector<Wire>& wires) {
+  std::vector<GLuint> textures;
+  for (const Wire& wire : wires) textures.push_back(pipeline.passAt(wire.position)->output(wire.output));
+  return textures;
+}
 
 GLint currentProgram() {
   GLint program = 0;

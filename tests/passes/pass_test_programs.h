@@ -31,4 +31,12 @@ GLuint solidTexture(float r, float g, float b, float a, int width = 8, int heigh
 class Pass;
 std::vector<GLuint> inputsOf(const Pass& pass);  // the input list, for the matchers
 
+// Output `output` of the pass at `position` of a pipeline.
+struct Wire {
+  int position, output;
+};
+struct PassPipeline;
+// The texture names of the wires, in order, for comparing with inputsOf.
+std::vector<GLuint> wiredTextures(PassPipeline& pipeline, const std::vector<Wire>& wires);
+
 GLint currentProgram();
