@@ -134,5 +134,6 @@ void startEngine(const EngineStartup& startup);
 
 // The last start-up step before the show: every node draws six frames at time 0 (so that
 // drivers compile and allocate everything on the way), node by node, with one loading frame
-// after each node.
-void warmUpNodes();
+// after each node. The frames are thrown away, so they are drawn at width x height (each at
+// most the render size); the render size is back before every loading frame.
+void warmUpNodes(int width, int height);

@@ -4,6 +4,7 @@
 #include "engine/node.h"
 #include "engine/project_loader.h"
 #include "shell/loading_screen.h"
+#include "shell/show_globals.h"
 
 void startEngine(const EngineStartup& startup) {
   Engine& e = engine();
@@ -15,13 +16,19 @@ void startEngine(const EngineStartup& startup) {
   }
 }
 
-void warmUpNodes() {
+void warmUpNodes(int width, int height) {
   constexpr int warmUpFrames = 6;
+  const int showWidth = renderWidth, showHeight = renderHeight;
   for (Node* node : engine().nodes) {
     // Time 0 keeps the end node from ending the process.
-    // A scene's frame takes seconds on a software renderer: the bar is shown again between them.
+    // A scene's frame takes seconds on a software renderer: the bar is shown again between
+    // them, at the show's size.
     for (int i = 0; i < warmUpFrames; ++i) {
+      renderWidth = width < showWidth ? width : showWidth;
+      renderHeight = height < showHeight ? height : showHeight;
       node->drawFrame(0.0f, 0.0f);
+      renderWidth = showWidth;
+      renderHeight = showHeight;
       loadingKeepAlive();
     }
     loadingFrame();

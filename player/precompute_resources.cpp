@@ -4,6 +4,7 @@
 #include "gpu/environment_probe.h"
 #include "gpu/image_texture.h"
 #include "nodes/probe_build.h"
+#include "passes/pass_pipeline.h"
 #include "player/start_up.h"
 #include "shell/gl_functions.h"
 #include "text/text_layers.h"
@@ -23,5 +24,11 @@ void precomputeResources() {
   for (int i = 0; i < probeCount(); ++i) allocateProbe(*probe(i));
   buildAllProbes();
   // The driver compiles and allocates on first use; that happens here, not during the show.
-  warmUpNodes();
+  // A ray-marched frame at the show's size costs a software renderer seconds, and the warm-up
+  // draws 6 of them per node, so it draws small; the pipelines then take the show's size back
+  // here, not in the first frame of the show.
+  warmUpNodes(warmUpWidth, warmUpHeight);
+  Engine& e = engine();
+  if (e.scenePipeline) e.scenePipeline->updateSize();
+  if (e.secondPipeline) e.secondPipeline->updateSize();
 }

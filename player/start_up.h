@@ -8,6 +8,9 @@
 // and show description, and the precomputed resources. Needs the GL function table loaded and
 // deviceContext set.
 void loadShow(const EngineStartup& startup);
+// The size the start-up warm-up draws its frames at, when the render size is larger.
+constexpr int warmUpWidth = 320, warmUpHeight = 180;
+
 // The last load step: everything computed once before the show clock starts.
 void precomputeResources();
 // One frame of the show at show time t (beats): the timeline dispatch, then the frame count and

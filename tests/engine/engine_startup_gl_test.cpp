@@ -2,8 +2,12 @@
 // warm-up, each node followed by one loading frame.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/engine.h"
 #include "shell/loading_screen.h"
+#include "shell/show_globals.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/test_nodes.h"
 #include "tests/support/gl_test_context.h"
@@ -23,6 +27,14 @@ class CountingNode : public RecordingNode {
 const NodeFactory countingFactories[1] = {[](int) -> Node* { return new CountingNode; }};
 
 void noPictures(ImageArray*, uint32_t, StreamCursor&, StreamCursor&) { FAIL() << "the show has no pictures"; }
+
+// Notes the render size of every frame it draws.
+class SizeNode : public RecordingNode {
+ public:
+  void drawFrame(float, float) override {
+    nodeCalls().push_back("draw " + std::to_string(renderWidth) + "x" + std::to_string(renderHeight));
+  }
+};
 
 class EngineStartupTest : public EngineTest {
  protected:
@@ -68,10 +80,43 @@ TEST_F(EngineStartupTest, RegistersLoadsAndSetsUpEveryNodeWithALoadingFrameAfter
 TEST_F(EngineStartupTest, TheWarmUpDrawsEveryNodeSixTimesAtTimeZero) {
   engine().nodes.push(new CountingNode);
   engine().nodes.push(new CountingNode);
-  warmUpNodes();
+  warmUpNodes(1280, 720);
   std::vector<std::string> expected;
   for (int node = 0; node < 2; ++node)
     for (int i = 0; i < 6; ++i) expected.push_back("draw 0.000000 0.000000 after " + std::to_string(node));
   EXPECT_EQ(nodeCalls(), expected);
   EXPECT_EQ(loadStep, 2u);
+}
+
+TEST_F(EngineStartupTest, TheWarmUpDrawsAtTheSizeItIsGivenAtMostTheRenderSizeAndLoadsAtTheRenderSize) {
+  engine().nodes.push(new SizeNode);
+  engine().nodes.push(new SizeNode);
+  loadingProgress = [](uint32_t, uint32_t) {
+    nodeCalls().push_back("loading " + std::to_string(renderWidth) + "x" + std::to_string(renderHeight));
+  };
+  struct Case {
+    int showWidth, showHeight, width, height;
+    const char* drawn;
+  } cases[] = {
+      {1280, 720, 320, 180, "draw 320x180"},
+      {160, 90, 320, 180, "draw 160x90"},
+  };
+  for (const Case& c : cases) {
+    renderWidth = c.showWidth;
+    renderHeight = c.showHeight;
+    nodeCalls().clear();
+    warmUpNodes(c.width, c.height);
+    std::string loading = "loading " + std::to_string(c.showWidth) + "x" + std::to_string(c.showHeight);
+    std::vector<std::string> expected;
+    for (int node = 0; node < 2; ++node) {
+      for (int i = 0; i < 6; ++i) expected.push_back(c.drawn);
+      expected.push_back(loading);
+    }
+    EXPECT_EQ(nodeCalls(), expected);
+    EXPECT_EQ(renderWidth, c.showWidth);
+    EXPECT_EQ(renderHeight, c.showHeight);
+  }
+  loadingProgress = nullptr;
+  renderWidth = 1280;
+  renderHeight = 720;
 }
