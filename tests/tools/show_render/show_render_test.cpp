@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -511,6 +513,45 @@ TEST(ShowRender, ProfileOfTheComputeMeshExampleTimesItsFourDispatches) {
   for (const auto& [frame, names] : passes) {
     ASSERT_GE(names.size(), expected.size()) << "frame " << frame;
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5), expected) << "frame " << frame;
+  }
+}
+
+// ---- Golden frames of the built-in show ------------------------------------------------------
+
+// The contact sheet of the built-in show at 320 x 180 holds one still from the middle of every
+// scene node; each is compared with its place in the golden sheet, which is also the README's
+// picture of the show, with the tolerance of the other golden frames: at most 0.1 % of its
+// pixels may have a channel more than 2 levels off.
+TEST(ShowRender, EverySceneNodeOfTheBuiltInShowLooksAsItsGoldenFrame) {
+  Scratch scratch;
+  RenderRun run = render(scratch, "--contact-sheet sheet.png --size 320x180 --settle 4 --quiet");
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  Picture sheet = loadPicture(scratch.file("sheet.png"));
+  Picture golden = loadPicture(SHOW_GOLDEN_DIR "/built_in_show.png");
+  ASSERT_GT(golden.width, 0) << "no golden sheet";
+  ASSERT_EQ(sheet.width, golden.width);
+  ASSERT_EQ(sheet.height, golden.height);
+  constexpr int scenes = 11, columns = 4, gap = 4, labelHeight = 24, width = 320, height = 180;
+  bool alike = true;
+  for (int slot = 0; slot < scenes; ++slot) {
+    int left = gap + (slot % columns) * (width + gap),
+        top = gap + (slot / columns) * (height + labelHeight + gap);
+    int differing = 0;
+    for (int y = top; y < top + height; ++y) {
+      for (int x = left; x < left + width; ++x) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(sheet.at(x, y)[c] - golden.at(x, y)[c]));
+        differing += worst > 2;
+      }
+    }
+    EXPECT_LE(differing, width * height / 1000) << "thumbnail " << slot << ": pixels more than 2 levels off";
+    alike = alike && differing <= width * height / 1000;
+  }
+  if (!alike) {
+    // Kept for a look: copy it over the golden sheet only once every picture is right.
+    fs::path kept = fs::temp_directory_path() / "built_in_show_rendered.png";
+    fs::copy_file(scratch.file("sheet.png"), kept, fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "the sheet rendered is kept as " << kept.string();
   }
 }
 
