@@ -21,9 +21,21 @@ Node* findActiveNode(float t) {
   return nullptr;
 }
 
+Node* chooseNode(float t) {
+  Node* node = findActiveNode(t);
+  if ((node && node->endsShow) || !(previousShowTime > 0.0f)) return node;
+  const DynArray<Node*>& nodes = engine().nodes;
+  for (uint32_t i = 0; i < nodes.count; ++i) {
+    Node* candidate = nodes[i];
+    if (!candidate->enabled || !candidate->endsShow) continue;
+    if (previousShowTime < candidate->clip.start && candidate->clip.start <= t) return candidate;
+  }
+  return node;
+}
+
 bool dispatchFrame(float t) {
   // Chosen with the main loop's time, before the tracks may remap it.
-  Node* node = findActiveNode(t);
+  Node* node = chooseNode(t);
   deltaTime = mathMax(t - previousShowTime, 0.0001f);
   evaluateTracks(t);
   if (!node) {

@@ -41,4 +41,7 @@ class Node {
 
   Clip clip;  // the engine's clip list points at this very object
   bool enabled = true;
+  // The show is over once the timeline reaches this node: a frame that steps past its start
+  // runs it even when that step also passed its end (a slow frame longer than the clip).
+  bool endsShow = false;
 };

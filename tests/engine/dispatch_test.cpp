@@ -145,3 +145,42 @@ TEST_F(Dispatch, NodesGetTheMainLoopsTimeNotTheRemappedOne) {
   EXPECT_EQ(nodeCalls()[1], "a before 30 30");
   EXPECT_EQ(engine().parameters.current[timeRemapSlot], 50);
 }
+
+// A frame slower than the end node's clip (a software renderer at full size) steps from a
+// scene before the end straight into a scene after it; the show must still end there.
+TEST_F(Dispatch, AStepPastTheWholeClipOfTheEndStillRunsTheEnd) {
+  addNode("scene", 0, 10);
+  RecordingNode* end = addNode("end", 10, 12);
+  end->endsShow = true;
+  addNode("after", 12, 30);
+  struct Case {
+    float previous, t;
+    const char* expected;
+  } cases[] = {
+      {9, 20, "end"},      // over the whole clip
+      {9, 10, "end"},      // onto its start
+      {9, 9.5f, "scene"},  // not there yet
+      {13, 20, "after"},   // started past it: nothing was crossed
+      {0, 20, "after"},    // a first step crosses nothing, so a still after the end is drawn
+      {10.5f, 11, "end"},  // inside its clip as usual
+  };
+  for (const Case& c : cases) {
+    previousShowTime = c.previous;
+    auto* node = static_cast<RecordingNode*>(chooseNode(c.t));
+    EXPECT_STREQ(node ? node->name.c_str() : "none", c.expected) << c.previous << " to " << c.t;
+  }
+  previousShowTime = 9;
+  EXPECT_TRUE(dispatchFrame(20));
+  EXPECT_EQ(nodeCalls().front(), "end activate");
+}
+
+TEST_F(Dispatch, ADisabledEndIsNotRunByAStepOverIt) {
+  addNode("scene", 0, 10);
+  RecordingNode* end = addNode("end", 10, 12);
+  end->endsShow = true;
+  end->enabled = false;
+  addNode("after", 12, 30);
+  previousShowTime = 9;
+  auto* node = static_cast<RecordingNode*>(chooseNode(20));
+  EXPECT_STREQ(node->name.c_str(), "after");
+}

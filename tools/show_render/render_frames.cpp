@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/dispatch.h"
-#include "nodes/end_node.h"
+#include "engine/node.h"
 #include "platform/platform.h"
 #include "player/start_up.h"
 #include "shell/gl_functions.h"
@@ -27,7 +27,10 @@ void clearWindow() {
 
 // The end node ends the player's process; off-line the show has simply ended: the frame stays
 // black and the timeline does not move on.
-bool reachesTheEnd(float t) { return dynamic_cast<EndNode*>(findActiveNode(t)) != nullptr; }
+bool reachesTheEnd(float t) {
+  Node* node = chooseNode(t);
+  return node && node->endsShow;
+}
 
 }  // namespace
 
