@@ -8,6 +8,7 @@
 #include "gpu/program_table.h"
 #include "gpu/uniform_binding.h"
 #include "nodes/ray_march_pipeline.h"
+#include "nodes/skinned_mesh.h"
 #include "passes/camera_uniforms.h"
 #include "passes/pass_pipeline.h"
 #include "shaders/uniform_locations.h"
@@ -26,6 +27,13 @@ void RayMarchScene::setup() {
   SceneNode::setup();
   int32_t index = findLinkIndex(linkProgram, 0);
   if (index != -1) program = clip.links[static_cast<uint32_t>(index)].value;
+  int32_t meshLink = findLink(linkSkinnedMesh, 0);
+  if (meshLink != -1) {
+    if (meshLink != generatedSkinnedMesh)
+      fatalStop("a ray-march node links skinned mesh %d; the only mesh is %d, the generated column", meshLink,
+                generatedSkinnedMesh);
+    mesh = &sharedSkinnedMesh();
+  }
   buildRayMarchPipeline();
 }
 
@@ -69,5 +77,21 @@ void RayMarchScene::renderScene(float localTime, float, bool capture) {
   glDisable(GL_DEPTH_TEST);
 
   pipeline.beginFrame();
-  pipeline.run(localTime, 1, 9999);
+  if (!mesh) {
+    pipeline.run(localTime, 1, 9999);
+    return;
+  }
+  // The mesh goes into the G-buffer before anything reads it. The full-screen G-buffer pass
+  // writes its hit depth only with depth testing on, so that the mesh is hidden behind what the
+  // program hit in front of it.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glDepthMask(GL_TRUE);
+  pipeline.run(localTime, 1, gbufferPosition + 1);
+  glDepthFunc(GL_LESS);
+  RenderTarget& gbuffer = *pipeline.passAt(gbufferPosition)->target;
+  bind(gbuffer);
+  drawSkinnedMesh(*mesh, localTime, projectionMatrix(sceneAspect));
+  unbind(gbuffer);
+  pipeline.run(localTime, gbufferPosition + 1, 9999);
 }

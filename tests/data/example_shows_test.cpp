@@ -96,10 +96,11 @@ TEST_P(ExampleShowGolden, RendersItsGoldenFrame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleShowGolden,
-                         testing::Values(ExampleStill{"ComputeMesh", "compute_mesh.txt", "10",
-                                                      "compute_mesh_beat_10.png"}),
-                         [](const testing::TestParamInfo<ExampleStill>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ExampleShowGolden,
+    testing::Values(ExampleStill{"ComputeMesh", "compute_mesh.txt", "10", "compute_mesh_beat_10.png"},
+                    ExampleStill{"SkinnedStage", "skinned_stage.txt", "6", "skinned_stage_beat_6.png"}),
+    [](const testing::TestParamInfo<ExampleStill>& info) { return info.param.name; });
 
 // The tolerance tells a changed picture from the driver's rounding: the same golden frame
 // shifted by one pixel, as a moved camera would leave it, is far outside it.

@@ -6,6 +6,7 @@
 #include "nodes/compute_mesh_scene.h"
 #include "nodes/end_node.h"
 #include "nodes/ray_march_scene.h"
+#include "nodes/skinned_mesh.h"
 #include "shell/show_globals.h"
 #include "tests/support/gl_test_context.h"
 
@@ -57,6 +58,28 @@ TEST(RayMarchScene, SetupTakesTheProgramFromTheFirstProgramLink) {
     node.setup();
     EXPECT_EQ(node.program, c.program);
   }
+  renderWidth = 1280;
+  renderHeight = 720;
+}
+
+TEST(RayMarchScene, SetupTakesTheSkinnedMeshFromTheMeshLinkAndRefusesAnyOther) {
+  createTestGlContext();
+  renderWidth = 32;
+  renderHeight = 18;
+  RayMarchScene plain;
+  plain.addLink(linkProgram, 37);
+  plain.setup();
+  EXPECT_EQ(plain.mesh, nullptr);
+  RayMarchScene stage;
+  stage.addLink(linkProgram, 37);
+  stage.addLink(linkSkinnedMesh, generatedSkinnedMesh);
+  stage.setup();
+  EXPECT_EQ(stage.mesh, &sharedSkinnedMesh());
+  EXPECT_GT(stage.mesh->indexCount, 0);
+  // Refused before any GL work, so the forked child needs no context of its own.
+  RayMarchScene unknown;
+  unknown.addLink(linkSkinnedMesh, 3);
+  EXPECT_EXIT(unknown.setup(), testing::ExitedWithCode(1), "links skinned mesh 3; the only mesh is 0");
   renderWidth = 1280;
   renderHeight = 720;
 }
