@@ -75,12 +75,13 @@ bool createRenderContext(int width, int height, std::string& how, std::string& e
   return true;
 }
 
-void startRenderShow(const RenderShow& show, bool testPattern, bool quiet) {
-  // The player's node kinds, or the test pattern in place of every scene kind; the end node
+void startRenderShow(const RenderShow& show, TestPattern testPattern, bool quiet) {
+  // The player's node kinds, or a test pattern in place of every scene kind; the end node
   // stays, and the renderer never dispatches a frame to it.
   static NodeFactory factories[builtinNodeFactoryCount];
   for (uint32_t i = 0; i < builtinNodeFactoryCount; ++i) {
-    factories[i] = testPattern && i != 0 ? makeTestPatternNode : builtinNodeFactories[i];
+    NodeFactory pattern = testPattern == TestPattern::chain ? makeChainPatternNode : makeTestPatternNode;
+    factories[i] = testPattern != TestPattern::none && i != 0 ? pattern : builtinNodeFactories[i];
   }
   EngineStartup startup = engineStartup(show.project);
   startup.factories = factories;
@@ -88,8 +89,8 @@ void startRenderShow(const RenderShow& show, bool testPattern, bool quiet) {
   loadingHolds = false;
   loadingProgress = showLoadingStep;
   loadingTotal = loadingTotalFor(show.model.nodeCount);
-  // The test pattern samples no probe: building them would only cost time.
-  if (testPattern) probeSampleShare = 0;
+  // The test patterns sample no probe: building them would only cost time.
+  if (testPattern != TestPattern::none) probeSampleShare = 0;
   startProgress(loadingProgressLine, "loading", "steps", loadingTotal, quiet);
   loadShow(startup);
   loadingProgress = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/show_render/render_show.h"
+#include "tools/show_render/test_pattern_node.h"
 
 // Sets the render size (renderWidth, renderHeight and windowHeight) and makes a framebuffer of
 // that size with a 4.3 compatibility context: an EGL pbuffer, which needs no display at all, or,
@@ -13,5 +14,5 @@ bool createRenderContext(int width, int height, std::string& how, std::string& e
 
 // Runs the player's start-up (fonts, programs, engine, precomputed resources) for the show,
 // without the loading screen's one-second holds, printing its progress unless quiet. With
-// testPattern every scene node kind draws the test pattern instead.
-void startRenderShow(const RenderShow& show, bool testPattern, bool quiet);
+// a test pattern every scene node kind draws that instead.
+void startRenderShow(const RenderShow& show, TestPattern testPattern, bool quiet);

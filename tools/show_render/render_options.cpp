@@ -30,7 +30,8 @@ const char* const renderUsage =
     "                    no --video or --profile), printing the frames, the scene nodes drawn\n"
     "                    and the resident and heap memory after each pass\n"
     "  --list            print each frame and its beat, render nothing\n"
-    "  --test-pattern    scene nodes draw a test pattern of their node and show time\n"
+    "  --test-pattern [chain]  scene nodes draw a test pattern of their node and show time;\n"
+    "                    with chain, a fixed scene picture through the whole post chain\n"
     "  --quiet           no progress on standard error\n";
 
 namespace {
@@ -186,7 +187,10 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
     } else if (name == "--list") {
       options.list = true;
     } else if (name == "--test-pattern") {
-      options.testPattern = true;
+      // The one optional value: no other argument is ever the word "chain".
+      bool chain = i + 1 < arguments.size() && arguments[i + 1] == "chain";
+      options.testPattern = chain ? TestPattern::chain : TestPattern::bits;
+      if (chain) ++i;
     } else if (name == "--quiet") {
       options.quiet = true;
     } else {

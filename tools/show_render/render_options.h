@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/show_render/test_pattern_node.h"
+
 enum class RenderMode {
   stills,        // --beat B or --beats A:B:STEP: each picture after its own settle run
   range,         // --video and/or --fps ... --out DIR: consecutive frames at the frame rate
@@ -28,11 +30,11 @@ struct RenderOptions {
   int width = 1280, height = 720;
   int settleFrames = 30;  // frames rendered before a still or the first frame of a range
   std::string music = "music.ogg";
-  std::string profileCsv;     // --profile: GPU and host times written here; empty: no profile
-  bool list = false;          // print the frames and their beats; render nothing
-  bool testPattern = false;   // every scene node draws the test pattern instead
-  bool quiet = false;         // no progress on standard error
-  int passes = 1;             // --repeat: times through the range in one process
+  std::string profileCsv;  // --profile: GPU and host times written here; empty: no profile
+  bool list = false;       // print the frames and their beats; render nothing
+  TestPattern testPattern = TestPattern::none;  // what every scene node draws instead
+  bool quiet = false;                           // no progress on standard error
+  int passes = 1;                               // --repeat: times through the range in one process
   bool memoryReport = false;  // --repeat given: a memory line on standard output after each pass
 };
 

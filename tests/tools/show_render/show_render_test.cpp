@@ -555,6 +555,133 @@ TEST(ShowRender, EverySceneNodeOfTheBuiltInShowLooksAsItsGoldenFrame) {
   }
 }
 
+// ---- The chain picture through the whole post chain -------------------------------------
+
+// The golden frames of the chain picture at beats 2, 4.5 and 7, made with
+//   show-render --show tests/tools/show_render/chain_show.txt --test-pattern chain --size 320x180
+//     --beats 2:7:2.5 --out tests/tools/show_render/chain_golden
+// Render them anew when a pass changes on purpose, and look at each before committing it.
+const char* const chainGoldenDir = SHOW_SOURCE_DIR "/tests/tools/show_render/chain_golden";
+const char* const chainRender = "--show '" SHOW_SOURCE_DIR
+                                "/tests/tools/show_render/chain_show.txt' --test-pattern chain "
+                                "--size 320x180 --beats 2:7:2.5 --out chain --quiet";
+constexpr int chainStills = 3;
+
+// Pixels with a channel more than tolerance apart, and the largest difference.
+struct PictureDifference {
+  int pixelsBeyond = 0, largest = 0;
+};
+
+PictureDifference compare(const Picture& a, const Picture& b, int tolerance) {
+  PictureDifference d;
+  for (size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+    int worst = 0;
+    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a.rgba[i + c] - b.rgba[i + c]));
+    d.largest = std::max(d.largest, worst);
+    d.pixelsBeyond += worst > tolerance;
+  }
+  return d;
+}
+
+std::string stillName(int k) {
+  char name[32];
+  std::snprintf(name, sizeof name, "beat_%05d.png", k);
+  return name;
+}
+
+// Mean over a rectangle of the picture (x, y from the top left) of the green channel, and the
+// mean square of the step from one pixel to the next along x and along y: a blur spreads each
+// edge's step over many small ones and loses most of it.
+struct Area {
+  double mean = 0, acrossX = 0, acrossY = 0;
+};
+
+Area measure(const Picture& p, int left, int top, int right, int bottom) {
+  Area a;
+  int n = 0;
+  for (int y = top; y < bottom - 1; ++y) {
+    for (int x = left; x < right - 1; ++x) {
+      int g = p.at(x, y)[1], dx = g - p.at(x + 1, y)[1], dy = g - p.at(x, y + 1)[1];
+      a.mean += g;
+      a.acrossX += dx * dx;
+      a.acrossY += dy * dy;
+      ++n;
+    }
+  }
+  a.mean /= n;
+  a.acrossX /= n;
+  a.acrossY /= n;
+  return a;
+}
+
+// Each still against its golden frame: at most 2 levels apart in every channel, on all but one
+// pixel in a thousand.
+void expectGoldenFrames(const Picture (&stills)[chainStills]) {
+  for (int k = 0; k < chainStills; ++k) {
+    SCOPED_TRACE(stillName(k));
+    Picture golden = loadPicture(std::string(chainGoldenDir) + "/" + stillName(k));
+    ASSERT_EQ(golden.width, 320) << "missing golden frame";
+    ASSERT_EQ(golden.height, 180);
+    PictureDifference d = compare(stills[k], golden, 2);
+    EXPECT_LE(d.pixelsBeyond, 320 * 180 / 1000) << "largest difference " << d.largest;
+  }
+}
+
+// What the picture calls for, read from the rendered stills themselves, so that a golden frame
+// of a wrong picture cannot pass for a right one. Picture rows count from the top here.
+void expectNeitherBlackNorWashedOut(const Picture (&stills)[chainStills]) {
+  for (const Picture& still : stills) {
+    Area whole = measure(still, 0, 0, 320, 180);
+    EXPECT_GT(whole.mean, 30);
+    EXPECT_LT(whole.mean, 180);
+  }
+}
+
+void expectDepthOfField(const Picture (&stills)[chainStills]) {
+  // Checkerboards below the dark band: near on the left, far on the right.
+  Area nearAt2 = measure(stills[0], 20, 60, 140, 120), farAt2 = measure(stills[0], 180, 60, 300, 120);
+  Area nearAt7 = measure(stills[2], 20, 60, 140, 120), farAt7 = measure(stills[2], 180, 60, 300, 120);
+  EXPECT_GT(nearAt2.acrossY, 3 * farAt2.acrossY) << "focused near at beat 2";
+  EXPECT_GT(farAt7.acrossY, 3 * nearAt7.acrossY) << "focused far at beat 7";
+}
+
+void expectMotionBlur(const Picture (&stills)[chainStills]) {
+  // At beat 4.5 the camera slides along x: the near checker's steps along x melt, those along
+  // y stay.
+  Area still = measure(stills[0], 20, 60, 140, 120), moving = measure(stills[1], 20, 60, 140, 120);
+  EXPECT_LT(moving.acrossX, 0.3 * still.acrossX);
+  EXPECT_GT(moving.acrossY, moving.acrossX) << "blurred along x, not across";
+}
+
+void expectBloomAndGlare(const Picture& p) {
+  // The band, black on its own, runs from 0.74 to 0.86 of the height from the bottom; the
+  // points sit on it at 0.8 (y = 36 from the top), the near half's at x = 20, 60, 100, 140.
+  // Streak glare runs along x.
+  EXPECT_GT(p.at(20, 36)[1], 250) << "the point itself";
+  int onTheRow = p.at(40, 36)[1], above = p.at(40, 28)[1], below = p.at(40, 44)[1];
+  EXPECT_GT(onTheRow, above + 15) << "glare streak along the row of points";
+  EXPECT_GT(onTheRow, below + 15) << "glare streak along the row of points";
+  EXPECT_GT(below, 60) << "bloom lifts the black band between the points";
+  EXPECT_GT(p.at(20, 44)[1], below + 15) << "the bloom is strongest next to a point";
+}
+
+// One render for every check: it is the slowest part.
+TEST(ChainPicture, ThroughTheWholeChainMatchesItsGoldenFramesAndShowsWhatThePictureCallsFor) {
+  Scratch scratch;
+  RenderRun run = render(scratch, chainRender);
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  Picture stills[chainStills];
+  for (int k = 0; k < chainStills; ++k) {
+    stills[k] = loadPicture(scratch.file("chain/" + stillName(k)));
+    ASSERT_EQ(stills[k].width, 320) << stillName(k);
+  }
+  expectGoldenFrames(stills);
+  expectNeitherBlackNorWashedOut(stills);
+  expectDepthOfField(stills);
+  expectMotionBlur(stills);
+  expectBloomAndGlare(stills[0]);
+}
+
 // ---- Refusals ------------------------------------------------------------------------------
 
 TEST(ShowRender, BadArgumentsPrintTheUsageAndExitWithCode2) {
