@@ -1,6 +1,6 @@
 // blur_pyramid_pass_test.cpp — the blur pyramid on the test context: level sizes and pixel
-// sizes, which target each draw reads and writes, the sampling range left behind and the stop
-// at a 1 x 1 level.
+// sizes, which target each draw reads and writes, the pixels it shades at the show's size, the
+// sampling range left behind and the stop at a 1 x 1 level.
 #include "passes/blur_pyramid_pass.h"
 
 #include <gmock/gmock.h>
@@ -86,6 +86,26 @@ TEST_F(BlurPyramidPassTest, EachLevelIsDrawnWholeAtItsSizeWithItsPixelSize) {
                                        static_cast<float>(i), 0.0f));
     }
   }
+  glDeleteTextures(1, &input);
+}
+
+TEST_F(BlurPyramidPassTest, AtTheShowsSizeItShadesNoMoreThanThreeFullSizeDrawsOfPixels) {
+  // Every level twice, 1280 x 720 down to 10 x 5: 2.67 times the pixels of one full-size draw.
+  BlurPyramidPass pass(1280, 720, false);
+  GLuint input = solidTexture(0, 0, 0, 0);
+  pass.inputs.push(input);
+  GLuint query = 0;
+  gl.glGenQueries(1, &query);
+  gl.glBeginQuery(GL_SAMPLES_PASSED, query);
+  pass.execute(0, 8);
+  gl.glEndQuery(GL_SAMPLES_PASSED);
+  GLuint64 shaded = 0;
+  gl.glGetQueryObjectui64v(query, GL_QUERY_RESULT, &shaded);
+  gl.glDeleteQueries(1, &query);
+  GLuint64 expected = 0;
+  for (int w = 1280, h = 720, i = 0; i < blurPyramidLevels; ++i, w /= 2, h /= 2) expected += 2ull * w * h;
+  EXPECT_EQ(shaded, expected);
+  EXPECT_LE(shaded, 3ull * 1280 * 720);
   glDeleteTextures(1, &input);
 }
 

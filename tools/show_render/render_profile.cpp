@@ -3,13 +3,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
 
 #include "engine/engine.h"
+#include "gpu/program_table.h"
+#include "nodes/scene_pipeline.h"
+#include "passes/pass_pipeline.h"
 #include "passes/pass_timing.h"
+#include "passes/program_pass.h"
+#include "shaders/program_ids.h"
+#include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
+#include "shell/show_globals.h"
+
+const char* const referenceCopyName = "reference/copy";
+const char* const referenceBloomName = "reference/bloom";
 
 namespace {
 
@@ -34,8 +45,14 @@ std::string passName(const void* pipeline, int32_t position) {
   return name + "/" + std::to_string(position);
 }
 
+// Each timed piece of work starts and ends with the GL idle: a renderer that defers drawing
+// (Mesa's llvmpipe bins a whole framebuffer's draws and runs them later) would otherwise charge
+// one pass with the work of those before it.
+void settleGl() { glFinish(); }
+
 void beginQuery(std::string name) {
   if (!hooked) return;
+  settleGl();
   PassQuery query;
   query.pass = std::move(name);
   if (hooked->elapsedOpen == 0) {
@@ -55,6 +72,7 @@ void endQuery(const std::string& name) {
   // The innermost open query of that name.
   for (auto it = hooked->queries.rbegin(); it != hooked->queries.rend(); ++it) {
     if (!it->open || it->pass != name) continue;
+    settleGl();
     it->open = false;
     it->hostMilliseconds = millisecondsSince(it->hostStart);
     if (it->elapsed) {
@@ -82,10 +100,53 @@ GLuint64 queryResult(GLuint query) {
   return value;
 }
 
+// A pass over the whole render size reading the picture the bloom pyramid reads.
+Pass* createReference(int32_t program, const PassPipeline& pipeline) {
+  auto* pass = new ProgramPass(renderWidth, renderHeight, program, 1, 1, false, false, false);
+  pass->addInput(*pipeline.passes[radialBlurPosition], 0);
+  return pass;
+}
+
+// Times the pass drawn draws times as one piece of work and keeps the time of one draw;
+// prepare, when given, runs before each draw with its number.
+void timeReference(RenderProfile& profile, Pass& pass, const char* name, int draws,
+                   void (*prepare)(int draw)) {
+  settleGl();
+  auto hostStart = std::chrono::steady_clock::now();
+  gl.glBeginQuery(GL_TIME_ELAPSED, profile.referenceQuery);
+  for (int draw = 0; draw < draws; ++draw) {
+    if (prepare) prepare(draw);
+    pass.execute(0, 0);
+  }
+  settleGl();
+  gl.glEndQuery(GL_TIME_ELAPSED);
+  PassTime time;
+  time.pass = name;
+  time.hostMilliseconds = millisecondsSince(hostStart) / draws;
+  time.gpuMilliseconds = static_cast<double>(queryResult(profile.referenceQuery)) / 1e6 / draws;
+  profile.current.passes.push_back(time);
+}
+
+// The pyramid's widest pair of draws: level 0 horizontal, then vertical, both reading level 0.
+// Both directions count, as in the pyramid: a renderer may read columns slower than rows. The
+// program keeps the level and direction the pyramid left in it, so both are set here.
+void prepareBloomDraw(int draw) {
+  useProgram(programBloomChain);
+  gl.glUniform1i(blurLevelLocation, 0);
+  gl.glUniform1i(blurDirectionLocation, draw);
+}
+
 }  // namespace
 
 void startRenderProfile(RenderProfile& profile) {
   gl.glGenQueries(2, profile.frameStamps);
+  profile.width = renderWidth;
+  profile.height = renderHeight;
+  if (const PassPipeline* pipeline = engine().scenePipeline) {
+    gl.glGenQueries(1, &profile.referenceQuery);
+    profile.copyReference = createReference(programCopy, *pipeline);
+    profile.bloomReference = createReference(programBloomChain, *pipeline);
+  }
   hooked = &profile;
   passTimingHooks.beginPass = beginPass;
   passTimingHooks.endPass = endPass;
@@ -130,6 +191,10 @@ void endFrameProfile(RenderProfile& profile) {
     profile.current.passes.push_back(time);
   }
   profile.queries.clear();
+  if (profile.copyReference) {
+    timeReference(profile, *profile.copyReference, referenceCopyName, 1, nullptr);
+    timeReference(profile, *profile.bloomReference, referenceBloomName, 2, prepareBloomDraw);
+  }
   profile.frames.push_back(std::move(profile.current));
 }
 
@@ -137,6 +202,55 @@ void stopRenderProfile(RenderProfile& profile) {
   passTimingHooks = PassTimingHooks{};
   hooked = nullptr;
   gl.glDeleteQueries(2, profile.frameStamps);
+  if (profile.copyReference) {
+    gl.glDeleteQueries(1, &profile.referenceQuery);
+    delete profile.copyReference;
+    delete profile.bloomReference;
+    profile.copyReference = profile.bloomReference = nullptr;
+  }
+}
+
+namespace {
+
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+}  // namespace
+
+ChainFigures chainFigures(const RenderProfile& profile) {
+  std::vector<double> chains, pyramids, copies, bloomDraws;
+  const std::string scene = "scene/";
+  for (const FrameTime& frame : profile.frames) {
+    double chain = 0, pyramid = 0, copy = -1, bloomDraw = -1;
+    int positions = 0;
+    for (const PassTime& pass : frame.passes) {
+      if (pass.pass == referenceCopyName) copy = pass.gpuMilliseconds;
+      if (pass.pass == referenceBloomName) bloomDraw = pass.gpuMilliseconds;
+      if (pass.pass.compare(0, scene.size(), scene) != 0) continue;
+      int position = std::atoi(pass.pass.c_str() + scene.size());
+      if (position < particlePosition || position > toneMapPosition) continue;
+      chain += pass.gpuMilliseconds;
+      positions += 1;
+      if (position == bloomPyramidPosition) pyramid += pass.gpuMilliseconds;
+    }
+    if (positions == 0 || copy < 0 || bloomDraw < 0) continue;
+    chains.push_back(chain);
+    pyramids.push_back(pyramid);
+    copies.push_back(copy);
+    bloomDraws.push_back(bloomDraw);
+  }
+  ChainFigures f;
+  f.frames = static_cast<int64_t>(chains.size());
+  f.chain = median(chains);
+  f.pyramid = median(pyramids);
+  f.copy = median(copies);
+  f.bloomDraw = median(bloomDraws);
+  return f;
 }
 
 bool writeProfileCsv(const RenderProfile& profile, const std::string& path, std::string& error) {
@@ -199,4 +313,13 @@ void printProfileTable(const RenderProfile& profile, std::FILE* out) {
   };
   for (const std::string& name : order) row(name, passes[name]);
   row("whole frame", frames);
+
+  ChainFigures f = chainFigures(profile);
+  if (f.frames == 0 || f.copy <= 0 || f.bloomDraw <= 0) return;
+  std::fprintf(
+      out, "scene chain, positions 1-11: median %.3f ms per frame = %.1f x one copy (program 16) at %dx%d\n",
+      f.chain, f.chain / f.copy, profile.width, profile.height);
+  std::fprintf(out,
+               "bloom pyramid, position 8: median %.3f ms = %.2f x one full-size draw of its program (24)\n",
+               f.pyramid, f.pyramid / f.bloomDraw);
 }

@@ -682,6 +682,37 @@ TEST(ChainPicture, ThroughTheWholeChainMatchesItsGoldenFramesAndShowsWhatThePict
   expectBloomAndGlare(stills[0]);
 }
 
+TEST(ShowRender, ProfileOfTheSceneChainReportsItAgainstACopyAndThePyramidAgainstItsOwnDraw) {
+  Scratch scratch;
+  std::string show =
+      "--show '" SHOW_SOURCE_DIR "/tests/tools/show_render/chain_show.txt' --test-pattern chain ";
+  RenderRun run = render(scratch, show +
+                                      "--fps 30 --from 2 --to 2.2 --settle 1 --size 320x180 --out frames "
+                                      "--profile times.csv --quiet");
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  EXPECT_NE(run.out.find("scene chain, positions 1-11: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("x one copy (program 16) at 320x180"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("x one full-size draw of its program (24)"), std::string::npos) << run.out;
+  // Every frame: positions 1 to 11 once each, then the two reference draws after them.
+  std::istringstream csv(readFile(scratch.file("times.csv")));
+  std::string line;
+  std::getline(csv, line);
+  std::map<std::string, int> rows;
+  while (std::getline(csv, line)) {
+    char pass[64] = {};
+    double gpu = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%*[^,],%*[^,],%63[^,],%lf", pass, &gpu), 2) << line;
+    rows[pass] += 1;
+    EXPECT_GE(gpu, 0) << line;
+  }
+  int frames = rows["frame"];
+  EXPECT_GE(frames, 2);
+  for (int position = 1; position <= 11; ++position)
+    EXPECT_EQ(rows["scene/" + std::to_string(position)], frames);
+  EXPECT_EQ(rows["reference/copy"], frames);
+  EXPECT_EQ(rows["reference/bloom"], frames);
+}
+
 // ---- Refusals ------------------------------------------------------------------------------
 
 TEST(ShowRender, BadArgumentsPrintTheUsageAndExitWithCode2) {
