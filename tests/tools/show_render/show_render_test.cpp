@@ -694,16 +694,10 @@ TEST(ShowRender, ProfileOfTheSceneChainReportsItAgainstACopyAndThePyramidAgainst
   EXPECT_NE(run.out.find("x one copy (program 16) at 320x180"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("x one full-size draw of its program (24)"), std::string::npos) << run.out;
   // Every frame: positions 1 to 11 once each, then the two reference draws after them.
-  std::istringstream csv(readFile(scratch.file("times.csv")));
-  std::string line;
-  std::getline(csv, line);
   std::map<std::string, int> rows;
-  while (std::getline(csv, line)) {
-    char pass[64] = {};
-    double gpu = -1;
-    ASSERT_EQ(std::sscanf(line.c_str(), "%*[^,],%*[^,],%63[^,],%lf", pass, &gpu), 2) << line;
-    rows[pass] += 1;
-    EXPECT_GE(gpu, 0) << line;
+  for (const ProfileRow& row : readProfile(scratch.file("times.csv"))) {
+    rows[row.pass] += 1;
+    EXPECT_GE(row.gpu, 0) << row.pass;
   }
   int frames = rows["frame"];
   EXPECT_GE(frames, 2);
