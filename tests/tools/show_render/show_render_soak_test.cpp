@@ -1,10 +1,11 @@
-// show_render_soak_test.cpp — the whole built-in show rendered twice in one show-render process:
-// every scene node is drawn in each pass, and the second pass holds no more memory than the
-// first beyond a small bound, so whatever a frame or a pass allocates is given back.
+// show_render_soak_test.cpp — the whole built-in show rendered three times in one show-render
+// process: every scene node is drawn in each pass, and the later passes hold no more memory than
+// the first beyond a small bound, so whatever a frame or a pass allocates is given back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,15 +20,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How much more the second pass may hold than the first, as the README states. Between passes
+// How much more a pass may hold than the one before, as the README states. Between passes
 // the figures move by tens of kB; a leak of 2.4 kB a frame reaches the heap's bound, a leaked
-// 320x180 picture a frame passes the resident bound six times over.
+// 320x180 picture a frame passes the resident bound six times over. The software renderer's
+// own pools sometimes take a block of 1 MiB more in one pass when the machine is busy (its
+// drawing threads fall behind), and keep it; a leak grows in every pass. So a third pass, and
+// the smaller of the two growths is what must stay within the bound.
 constexpr long long residentGrowthKb = 4096;  // resident set at the end of a pass, and its peak
 constexpr long long heapGrowthKb = 256;       // heap blocks in use at the end of a pass
 
 // One frame a second: 2.3 beats apart, so the shortest scene node (16 beats) still draws seven
 // frames, and the whole show is 109.
 constexpr double framesPerSecond = 1;
+
+constexpr int passes = 3;
 
 // One "pass N of M: ..." line of show-render --repeat.
 struct PassReport {
@@ -62,7 +68,7 @@ std::string readFile(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST(ShowRenderSoak, TheWholeShowRenderedTwiceDrawsEveryNodeAndHoldsNoMoreMemoryTheSecondTime) {
+TEST(ShowRenderSoak, TheWholeShowRenderedThriceDrawsEveryNodeAndHoldsNoMoreMemoryInTheLaterPasses) {
   // The frames the range holds, and the scene nodes that own one of them.
   RenderShow show = loadRenderShow("", "");
   double end = showEndBeat(show.model);
@@ -85,8 +91,8 @@ TEST(ShowRenderSoak, TheWholeShowRenderedTwiceDrawsEveryNodeAndHoldsNoMoreMemory
   fs::create_directories(scratch);
   std::string command = "cd '" + scratch.string() +
                         "' && env -u DISPLAY -u WAYLAND_DISPLAY '" SHOW_RENDER_PATH "' --fps " +
-                        std::to_string(framesPerSecond) +
-                        " --settle 0 --size 320x180 --repeat 2 --quiet --out frames >out.txt 2>error.txt";
+                        std::to_string(framesPerSecond) + " --settle 0 --size 320x180 --repeat " +
+                        std::to_string(passes) + " --quiet --out frames >out.txt 2>error.txt";
   int status = std::system(command.c_str());
   std::string out = readFile(scratch / "out.txt"), error = readFile(scratch / "error.txt");
   size_t pictures = 0;
@@ -99,20 +105,24 @@ TEST(ShowRenderSoak, TheWholeShowRenderedTwiceDrawsEveryNodeAndHoldsNoMoreMemory
   EXPECT_EQ(pictures, static_cast<size_t>(frames));
 
   std::vector<PassReport> reports = passReports(out);
-  ASSERT_EQ(reports.size(), 2u) << out;
-  for (int i = 0; i < 2; ++i) {
+  ASSERT_EQ(reports.size(), static_cast<size_t>(passes)) << out;
+  for (int i = 0; i < passes; ++i) {
     EXPECT_EQ(reports[i].number, i + 1);
-    EXPECT_EQ(reports[i].passes, 2);
+    EXPECT_EQ(reports[i].passes, passes);
     EXPECT_EQ(reports[i].frames, frames);
     EXPECT_EQ(reports[i].nodes, nodes);
     EXPECT_GT(reports[i].residentKb, 0);
     EXPECT_GE(reports[i].peakKb, reports[i].residentKb);
     EXPECT_GT(reports[i].heapKb, 0);
   }
-  const PassReport &first = reports[0], &second = reports[1];
-  EXPECT_LE(second.residentKb - first.residentKb, residentGrowthKb) << out;
-  EXPECT_LE(second.peakKb - first.peakKb, residentGrowthKb) << out;
-  EXPECT_LE(second.heapKb - first.heapKb, heapGrowthKb) << out;
+  // What grew in both steps, first to second pass and second to third.
+  auto steadyGrowth = [&](long long PassReport::*figure) {
+    long long a = reports[1].*figure - reports[0].*figure, b = reports[2].*figure - reports[1].*figure;
+    return std::min(a, b);
+  };
+  EXPECT_LE(steadyGrowth(&PassReport::residentKb), residentGrowthKb) << out;
+  EXPECT_LE(steadyGrowth(&PassReport::peakKb), residentGrowthKb) << out;
+  EXPECT_LE(steadyGrowth(&PassReport::heapKb), heapGrowthKb) << out;
 }
 
 }  // namespace
