@@ -16,9 +16,20 @@ namespace {
 
 constexpr GLenum imageArrayUnit = GL_TEXTURE31;
 
+// One past the highest slot a frame reads or writes: the end of the final pass's pair runs.
+constexpr uint32_t sceneSlotEnd = finalPassPairsSlot + 3 * finalPassPairsStride;
+
 }  // namespace
 
-void SceneNode::setup() { buildScenePipeline(); }
+void SceneNode::setup() {
+  // A show text may declare fewer parameters than a scene frame addresses; the camera slots
+  // are written back every frame, so a short bank would be written past its end.
+  uint32_t held = engine().parameters.current.count;
+  if (held < sceneSlotEnd)
+    fatalStop("show data: a scene node uses parameter slots up to %u, but the show's parameters hold %u",
+              sceneSlotEnd - 1, held);
+  buildScenePipeline();
+}
 
 void SceneNode::activate() {
   if (!sceneParticlePass) fatalStop("a scene node was activated before any scene node was set up");

@@ -6,7 +6,8 @@
 
 class SceneNode : public Node {
  public:
-  // Builds the shared scene pipeline the first time any scene node is set up.
+  // Builds the shared scene pipeline the first time any scene node is set up. Stops when the
+  // parameter bank does not reach every slot a scene frame uses (up to 392).
   void setup() override;
   // Gives the particle pass this node's simulation program (link kind 4, -1 without one) and
   // starts its state afresh.

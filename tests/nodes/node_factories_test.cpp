@@ -3,12 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine.h"
 #include "nodes/compute_mesh_scene.h"
 #include "nodes/end_node.h"
 #include "nodes/ray_march_scene.h"
 #include "nodes/skinned_mesh.h"
 #include "shell/show_globals.h"
 #include "tests/support/gl_test_context.h"
+
+namespace {
+
+// A scene node's setup wants a parameter bank that holds every slot a scene frame uses.
+void addEverySceneSlot() {
+  ParameterDesc slots;
+  slots.componentCount = 400;
+  for (int i = 0; i < slots.componentCount; ++i) slots.defaults.push(0.0f);
+  engine().parameters.addParameter(slots);
+}
+
+}  // namespace
 
 TEST(NodeFactories, TypeIdsAreTheRegistrationOrder) {
   Node* nodes[builtinNodeFactoryCount];
@@ -42,6 +55,7 @@ TEST(RayMarchScene, SetupTakesTheProgramFromTheFirstProgramLink) {
   createTestGlContext();
   renderWidth = 32;
   renderHeight = 18;
+  addEverySceneSlot();
   struct Case {
     std::vector<std::pair<int, int>> links;
     int32_t program;
@@ -66,6 +80,7 @@ TEST(RayMarchScene, SetupTakesTheSkinnedMeshFromTheMeshLinkAndRefusesAnyOther) {
   createTestGlContext();
   renderWidth = 32;
   renderHeight = 18;
+  addEverySceneSlot();
   RayMarchScene plain;
   plain.addLink(linkProgram, 37);
   plain.setup();

@@ -1,6 +1,6 @@
 // scene_node_test.cpp — the scene node on the test context: the twelve positions and their
 // wiring after setup, activation, a whole frame from the scene buffer to the window, the image
-// overlay array, and no heap allocation in a frame of the chain.
+// overlay array, a bank too short for a frame, and no heap allocation in a frame of the chain.
 #include "nodes/scene_node.h"
 
 #include <gmock/gmock.h>
@@ -218,6 +218,17 @@ TEST_F(SceneNodeTest, TheOverlaySwitchBindsTheImageArrayNearestToSlot51OnUnit31)
   bank.current[61] = 0;
   bank.current[51] = 0;
   glDeleteTextures(1, &untouched);
+}
+
+TEST_F(SceneNodeTest, ABankShortOfTheSlotsAFrameUsesStopsAtSetup) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        engine().parameters.current.count = 392;
+        PaintedScene shortOfSlots;
+        shortOfSlots.setup();
+      },
+      testing::ExitedWithCode(1), "slots up to 392, but the show's parameters hold 392");
 }
 
 TEST_F(SceneNodeTest, AFrameOfTheChainTakesNothingFromTheHeap) {
