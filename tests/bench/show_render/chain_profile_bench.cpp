@@ -1,7 +1,11 @@
 // chain_profile_bench.cpp — show-render --profile on the built-in show at 1280 x 720 for three
 // frames of its depth-of-field close-ups (from beat 82): prints the GPU time of positions 1 to
 // 11 per frame, as a multiple of one plain copy at the same size in the same run, and the bloom
-// pyramid's as a multiple of one full-size draw of its own program, which has a bound.
+// pyramid's as a multiple of one full-size draw of its own program, which has a bound. The bound
+// is judged only where asked for (SHOW_BENCH_LIMITS=1, as scripts/bench.sh sets it on an idle
+// machine): on a loaded machine the pyramid's sixteen small draws wait for the renderer's
+// threads far more often than one large draw does, so the ratio follows the load, and the test
+// run, which may share its machine, only reports it.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +26,12 @@ namespace {
 // (3.5 to 3.7 draws on llvmpipe), so the timed bound catches a pyramid that grows well past
 // that, such as levels drawn larger than they are.
 constexpr double pyramidLimit = 4.5;
+
+// Whether this run judges the timed bound, not only reports it.
+bool limitsJudged() {
+  const char* value = std::getenv("SHOW_BENCH_LIMITS");
+  return value != nullptr && std::string(value) == "1";
+}
 
 // The CSV of a profile back into frames with their pass rows.
 bool readProfileCsv(const std::string& path, RenderProfile& profile) {
@@ -78,10 +88,11 @@ int main() {
   }
   std::printf(
       "frames %lld, chain %.3f ms, copy %.3f ms, chain/copy %.2f, pyramid %.3f ms, bloom draw %.3f ms, "
-      "pyramid/draw %.2f (limit %.1f)\n",
+      "pyramid/draw %.2f (limit %.1f, %s)\n",
       static_cast<long long>(f.frames), f.chain, f.copy, f.chain / f.copy, f.pyramid, f.bloomDraw,
-      f.pyramid / f.bloomDraw, pyramidLimit);
-  if (f.pyramid > pyramidLimit * f.bloomDraw) {
+      f.pyramid / f.bloomDraw, pyramidLimit,
+      limitsJudged() ? "judged" : "reported only; SHOW_BENCH_LIMITS=1 judges it");
+  if (limitsJudged() && f.pyramid > pyramidLimit * f.bloomDraw) {
     std::fprintf(
         stderr,
         "chain_profile_bench: the bloom pyramid costs %.2f full-size draws of its program, above %.1f\n",
