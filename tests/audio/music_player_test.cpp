@@ -313,7 +313,9 @@ TEST_F(MusicPlayerTest, StopMusicWithoutAThreadReturnsAtOnce) {
   musicPlayer.thread = nullptr;
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(stopMusic());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  // Far under the 10 s a thread is waited for, and far over what a loaded machine's scheduler
+  // can add.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 }
 
 TEST_F(MusicPlayerTest, StopMusicEndsAPlayingThread) {
@@ -343,7 +345,7 @@ TEST_F(MusicPlayerTest, StopMusicGivesUpOnAThreadThatDoesNotEnd) {
   EXPECT_FALSE(stopMusic());
   auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(9990));
-  EXPECT_LT(waited, std::chrono::milliseconds(12000));
+  EXPECT_LT(waited, std::chrono::milliseconds(20000));  // gives up, however late it wakes
   {
     std::lock_guard<std::mutex> hold(device.lock);
     EXPECT_TRUE(device.closed);

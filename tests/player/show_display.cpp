@@ -5,8 +5,10 @@
 #include <X11/Xutil.h>
 
 #include <bit>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -53,10 +55,20 @@ uint32_t channel(unsigned long pixel, unsigned long mask) {
   return static_cast<uint32_t>(value * 255 / top);
 }
 
+// The display, tried again for a while: under a full parallel test run the one private server
+// serves every test's clients and has been seen to turn a connection away now and then.
+Display* openDisplayPatiently() {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void ShowDisplayTest::SetUp() {
-  display = XOpenDisplay(nullptr);
+  display = openDisplayPatiently();
   ASSERT_NE(display, nullptr) << "these tests need an X display (scripts/with_display.sh)";
   XSetErrorHandler(ignoreXErrors);
   root = DefaultRootWindow(display);
