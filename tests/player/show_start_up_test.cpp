@@ -76,6 +76,7 @@ TEST(ShowStartUp, SixtyEightLoadingPicturesThenOneSecondThenEightBlackFramesThen
   EXPECT_TRUE(swaps[0].black && swaps[0].loading) << "the first frame is black";
   std::vector<int> firstSwapOfStep;  // index into swaps where each step first shows
   double longestGap = 0;
+  int longestGapStep = 0;  // the counted step whose picture was up during the longest gap
   size_t i = 1;
   for (; i < swaps.size() && swaps[i].loading && !swaps[i].black; ++i) {
     const int step = static_cast<int>(firstSwapOfStep.size());
@@ -86,7 +87,10 @@ TEST(ShowStartUp, SixtyEightLoadingPicturesThenOneSecondThenEightBlackFramesThen
       ASSERT_EQ(swaps[i].lit, litFor(step - 1, loadingTotal))
           << "swap " << i << " neither repeats step " << step - 1 << " nor shows the next";
     }
-    if (i > 1) longestGap = std::max(longestGap, swaps[i].ms - swaps[i - 1].ms);
+    if (i > 1 && swaps[i].ms - swaps[i - 1].ms > longestGap) {
+      longestGap = swaps[i].ms - swaps[i - 1].ms;
+      longestGapStep = static_cast<int>(firstSwapOfStep.size()) - 1;
+    }
   }
   ASSERT_EQ(firstSwapOfStep.size(), size_t(loadingTotal)) << "counted loading pictures";
   EXPECT_EQ(swaps[i - 1].lit, 114) << "the last picture is 67 of 68: the bar never shows full";
@@ -108,10 +112,10 @@ TEST(ShowStartUp, SixtyEightLoadingPicturesThenOneSecondThenEightBlackFramesThen
   };
   const double probes = at(55) - at(53);
   std::printf(
-      "start-up: first show frame after %.1f s; longest wait between loading frames %.2f s; "
-      "probe builds %.2f s and %.2f s (%.2f s together)\n",
-      swaps[i + 8].ms / 1000, longestGap / 1000, (at(54) - at(53)) / 1000, (at(55) - at(54)) / 1000,
-      probes / 1000);
+      "start-up: first show frame after %.1f s; longest wait between loading frames %.2f s (on the "
+      "way to step %d); probe builds %.2f s and %.2f s (%.2f s together)\n",
+      swaps[i + 8].ms / 1000, longestGap / 1000, longestGapStep + 1, (at(54) - at(53)) / 1000,
+      (at(55) - at(54)) / 1000, probes / 1000);
   ::testing::Test::RecordProperty("firstShowFrameMs", static_cast<int>(swaps[i + 8].ms));
   ::testing::Test::RecordProperty("longestLoadingGapMs", static_cast<int>(longestGap));
   ::testing::Test::RecordProperty("probeBuildsMs", static_cast<int>(probes));
