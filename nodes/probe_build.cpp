@@ -32,8 +32,10 @@ void setSlots(int first, Vec3 v) {
   slot[0] = v.x, slot[1] = v.y, slot[2] = v.z;
 }
 
-// A cube map of 512 faces set up like cube 0, not yet the probe's.
-GLuint createCaptureCube() {
+// A cube map of 512 faces set up like cube 0, not yet the probe's, its faces opaque black
+// (cleared through the probe's capture framebuffer) so that a face the node leaves undrawn
+// holds black, as a fresh probe does, rather than whatever the memory held.
+GLuint createCaptureCube(GLuint framebuffer) {
   GLuint cube = 0;
   glGenTextures(1, &cube);
   glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
@@ -45,6 +47,13 @@ GLuint createCaptureCube() {
   for (int face = 0; face < faceCount; ++face)
     glTexImage2D(faceTarget(face), 0, GL_RGBA16F, captureSize, captureSize, 0, GL_RGBA, GL_FLOAT, nullptr);
   glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glClearColor(0, 0, 0, 1);
+  for (int face = 0; face < faceCount; ++face) {
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, faceTarget(face), cube, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return cube;
 }
 
@@ -78,7 +87,7 @@ void captureProbe(EnvironmentProbe& probe) {
   Node* node = findActiveNode(probe.time);
   allocateProbe(probe);
   if (!node) return;
-  GLuint capture = createCaptureCube();
+  GLuint capture = createCaptureCube(probe.captureFramebuffer);
   const int savedWidth = renderWidth, savedHeight = renderHeight;
   renderWidth = renderHeight = probe.faceSizes[0];
   evaluateTracks(probe.time);

@@ -15,11 +15,12 @@ extern const FaceBasis faceBasis[6];
 // One probe per entry of the built-in probe table, appended to the engine's probes.
 void createProbesFromTable();
 
-// Renders the node active at the probe's time into the six faces of a new cube 0 at 512 x 512,
-// with the camera at the probe's point and a 90-degree view. The previous cube 0 stays bound
-// as the probe's until the new one is complete, so a scene that samples its own probe sees the
-// last capture. The render size and the bank end as they were: the camera slots hold the
-// tracks' values at the probe's time. A probe whose time lies in no node keeps its cube 0.
+// Renders the node active at the probe's time into the six faces of a new cube 0 at 512 x 512
+// (opaque black before the node draws), with the camera at the probe's point and a 90-degree
+// view. The previous cube 0 stays bound as the probe's until the new one is complete, so a
+// scene that samples its own probe sees the last capture. The render size and the bank end as
+// they were: the camera slots hold the tracks' values at the probe's time. A probe whose time
+// lies in no node keeps its cube 0.
 void captureProbe(EnvironmentProbe& probe);
 
 // Cubes 1 to 10 filtered from cube 0 (refine false) or each from its own last result (refine

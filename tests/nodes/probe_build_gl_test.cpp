@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -47,8 +48,10 @@ class FacePainter : public Node {
  public:
   void renderScene(float localTime, float showTime, bool capture) override {
     const float* slot = engine().parameters.current.items;
-    glClearColor(0.5f + 0.5f * slot[21], 0.5f + 0.5f * slot[22], 0.5f + 0.5f * slot[23], 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (paints) {
+      glClearColor(0.5f + 0.5f * slot[21], 0.5f + 0.5f * slot[22], 0.5f + 0.5f * slot[23], 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
     calls.push_back({localTime, showTime, capture, renderWidth, renderHeight, slot[27], seenCube()});
     if (log) log->push_back(showTime);
     if (quitAtCall && static_cast<int>(calls.size()) == quitAtCall) platformPostQuitMessage(0);
@@ -65,17 +68,23 @@ class FacePainter : public Node {
   EnvironmentProbe* watched = nullptr;
   std::vector<float>* log = nullptr;  // the show time of every call, shared between painters
   int quitAtCall = 0;                 // posts a quit during this call (1 = the first); 0: never
+  bool paints = true;                 // false: draws nothing, as a scene without a program
 
  private:
   GLuint seenCube() const { return watched ? watched->cubeTextures[0] : 0; }
 };
 
-std::array<float, 4> faceTexel(GLuint cube, int face, int level, int size) {
+// Every texel of one level of a cube face.
+std::vector<std::array<float, 4>> faceTexels(GLuint cube, int face, int level, int size) {
   std::vector<std::array<float, 4>> texels(static_cast<size_t>(size * size));
   glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
   glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GL_RGBA, GL_FLOAT, texels.data());
   glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-  return texels[static_cast<size_t>(size / 2 * size + size / 2)];
+  return texels;
+}
+
+std::array<float, 4> faceTexel(GLuint cube, int face, int level, int size) {
+  return faceTexels(cube, face, level, size)[static_cast<size_t>(size / 2 * size + size / 2)];
 }
 
 class ProbeBuildTest : public testing::Test {
@@ -162,6 +171,36 @@ TEST_F(ProbeBuildTest, CaptureRendersEveryFaceFromThePointAndPutsTheShowBack) {
   const float* slot = engine().parameters.current.items;
   const float tracked[10] = {2, 3, 4, 0, 0, -1, 0, 1, 0, 45};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(slot[18 + i], tracked[i]) << "slot " << 18 + i;
+}
+
+TEST_F(ProbeBuildTest, ANodeThatDrawsNothingCapturesOpaqueBlackFaces) {
+  EnvironmentProbe probe;
+  probe.time = 228;
+  allocateProbe(probe);
+  // Memory of a bright cube just let go, which a new texture of the same size may be given.
+  GLuint bright = 0;
+  glGenTextures(1, &bright);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, bright);
+  const std::vector<float> grey(512 * 512 * 4, 0.75f);
+  for (int face = 0; face < 6; ++face)
+    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA16F, 512, 512, 0, GL_RGBA, GL_FLOAT,
+                 grey.data());
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  glDeleteTextures(1, &bright);
+  glFinish();
+
+  painter->paints = false;
+  captureProbe(probe);
+  ASSERT_EQ(painter->calls.size(), 6u);
+  const std::array<float, 4> black = {0, 0, 0, 1};
+  for (int face = 0; face < 6; ++face) {
+    std::vector<std::array<float, 4>> texels = faceTexels(probe.cubeTextures[0], face, 0, 512);
+    size_t others = static_cast<size_t>(std::count_if(
+        texels.begin(), texels.end(), [&](const std::array<float, 4>& t) { return t != black; }));
+    EXPECT_EQ(others, 0u) << "face " << face << ": texels other than opaque black, the first " << texels[0][0]
+                          << " " << texels[0][1] << " " << texels[0][2] << " " << texels[0][3];
+    EXPECT_EQ(faceTexel(probe.cubeTextures[0], face, 9, 1), black) << "face " << face;
+  }
 }
 
 TEST_F(ProbeBuildTest, AProbeWhoseTimeLiesInNoNodeKeepsItsBlackCapture) {
