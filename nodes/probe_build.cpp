@@ -181,10 +181,11 @@ void buildProbe(EnvironmentProbe& probe) {
 }
 
 float probeSampleShare = probeSampleFraction;
+bool defaultProbeOnly = false;
 
 void buildAllProbes() {
   for (int i = 0; i < probeCount(); ++i) {
-    if (probeSampleShare > 0) buildProbe(*probe(i));
+    if (!defaultProbeOnly) buildProbe(*probe(i));
     loadingFrame();
   }
 }

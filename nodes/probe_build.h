@@ -31,10 +31,13 @@ void prefilterProbe(EnvironmentProbe& probe, float sampleScale, bool refine);
 // the full counts cost minutes per probe on a software renderer. Every count keeps its ratio
 // to the others, so each face of a pass still costs the same.
 constexpr float probeSampleFraction = 1.0f / 16;
-// The share a build takes: probeSampleFraction. Tests lower it to keep a build short; where
-// nothing samples a probe (the render tool's test pattern stands in for every scene) it is 0,
-// and each build is then only its loading frame: the probes stay black.
+// The share a build takes: probeSampleFraction. Tests lower it to keep a build short.
 extern float probeSampleShare;
+// Set before start-up, no probe is built (each build is then only its loading frame) and every
+// ray-march scene lights with the default probe, whatever its probe link names: the render
+// tool's --default-probe, which shows what the probes contribute, and its test patterns, which
+// sample no probe.
+extern bool defaultProbeOnly;
 // The quick and the final filter's sample scales at the full counts; a build multiplies both
 // by probeSampleShare.
 constexpr float quickSampleScale = 0.02f, finalSampleScale = 0.2f;
@@ -53,5 +56,6 @@ void prefilterFace(EnvironmentProbe& probe, int cube, int face, GLuint source, f
 // clear: filtering black gives black.
 void buildProbe(EnvironmentProbe& probe);
 
-// Every probe of the engine in list order, one loading frame after each.
+// Every probe of the engine in list order, one loading frame after each; with defaultProbeOnly
+// only the loading frames.
 void buildAllProbes();

@@ -7,6 +7,7 @@
 #include "gpu/image_texture.h"
 #include "gpu/program_table.h"
 #include "gpu/uniform_binding.h"
+#include "nodes/probe_build.h"
 #include "nodes/ray_march_pipeline.h"
 #include "nodes/skinned_mesh.h"
 #include "passes/camera_uniforms.h"
@@ -55,8 +56,10 @@ void RayMarchScene::renderScene(float localTime, float, bool capture) {
   gl.glActiveTexture(GL_TEXTURE0);
   bindParameters(program);
 
-  // A probe link naming no probe lights the scene with the black default probe.
-  if (const EnvironmentProbe* p = probe(findLink(linkProbe, 0))) {
+  // A probe link naming no probe lights the scene with the black default probe, and so does
+  // every link when the probes are switched off.
+  const EnvironmentProbe* p = defaultProbeOnly ? nullptr : probe(findLink(linkProbe, 0));
+  if (p) {
     bindProbe(*p, environmentFirstUnit);
     gl.glUniform3fv(probePositionLocation, 1, &p->position.x);
   } else {

@@ -1,7 +1,8 @@
 // ray_march_scene_gl_test.cpp — the ray-march scene on the test context with programs of the
 // test's own: the nine positions and their wiring after setup, a node without a program, the
-// probe it lights with, the capture switch in every mode pass, the 16:9 projection of the
-// occlusion, and two nodes with different programs sharing the pipeline.
+// probe it lights with (also with the default probe only), the capture switch in every mode
+// pass, the 16:9 projection of the occlusion, and two nodes with different programs sharing
+// the pipeline.
 #include "nodes/ray_march_scene.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +19,7 @@
 #include "gpu/environment_probe.h"
 #include "gpu/program_table.h"
 #include "gpu/render_target.h"
+#include "nodes/probe_build.h"
 #include "nodes/ray_march_pipeline.h"
 #include "passes/camera_uniforms.h"
 #include "passes/glossy_pyramid_pass.h"
@@ -340,6 +342,28 @@ TEST_F(RayMarchSceneTest, TheNodesProbeLightsItWithItsPositionAndAMissingOneGive
     EXPECT_EQ(uniformFloat(programA, 52, 0), 9.0f) << "no probe position is uploaded";
     EXPECT_EQ(framePixel()[0], tagA);
   }
+  engine().probes.reset();
+  delete own;
+}
+
+// The render tool's --default-probe: a node whose probe exists lights with the default probe
+// all the same, and uploads no probe position; switched back, it has its own again.
+TEST_F(RayMarchSceneTest, WithTheDefaultProbeOnlyANodeWithItsOwnProbeLightsWithTheDefaultOne) {
+  EnvironmentProbe* own = new EnvironmentProbe;
+  allocateProbe(*own);
+  own->position = Vec3(3, -4, 5);
+  ASSERT_EQ(addProbe(own), 0);
+  defaultProbeOnly = true;
+  useProgram(programA);
+  gl.glUniform3f(52, 9, 9, 9);
+  render(*nodeA);
+  EXPECT_THAT(environmentUnits(), ElementsAreArray(cubesOf(*engine().defaultProbe)));
+  EXPECT_EQ(uniformFloat(programA, 52, 0), 9.0f) << "no probe position is uploaded";
+  EXPECT_EQ(framePixel()[0], tagA);
+  defaultProbeOnly = false;
+  render(*nodeA);
+  EXPECT_THAT(environmentUnits(), ElementsAreArray(cubesOf(*own)));
+  EXPECT_EQ(uniformFloat(programA, 52, 0), 3.0f);
   engine().probes.reset();
   delete own;
 }

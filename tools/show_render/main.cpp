@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
   }
   if (!options.quiet)
     std::fprintf(stderr, "show-render: %dx%d, %s\n", options.width, options.height, how.c_str());
-  startRenderShow(show, options.testPattern, options.quiet);
+  startRenderShow(show, options.testPattern, options.defaultProbe, options.quiet);
 
   // Ctrl-C from here on ends the render cleanly after the frame in hand.
   std::signal(SIGINT, requestStop);

@@ -75,7 +75,7 @@ bool createRenderContext(int width, int height, std::string& how, std::string& e
   return true;
 }
 
-void startRenderShow(const RenderShow& show, TestPattern testPattern, bool quiet) {
+void startRenderShow(const RenderShow& show, TestPattern testPattern, bool defaultProbe, bool quiet) {
   // The player's node kinds, or a test pattern in place of every scene kind; the end node
   // stays, and the renderer never dispatches a frame to it.
   static NodeFactory factories[builtinNodeFactoryCount];
@@ -90,7 +90,7 @@ void startRenderShow(const RenderShow& show, TestPattern testPattern, bool quiet
   loadingProgress = showLoadingStep;
   loadingTotal = loadingTotalFor(show.model.nodeCount);
   // The test patterns sample no probe: building them would only cost time.
-  if (testPattern != TestPattern::none) probeSampleShare = 0;
+  defaultProbeOnly = defaultProbe || testPattern != TestPattern::none;
   startProgress(loadingProgressLine, "loading", "steps", loadingTotal, quiet);
   loadShow(startup);
   loadingProgress = nullptr;

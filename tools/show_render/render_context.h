@@ -14,5 +14,6 @@ bool createRenderContext(int width, int height, std::string& how, std::string& e
 
 // Runs the player's start-up (fonts, programs, engine, precomputed resources) for the show,
 // without the loading screen's one-second holds, printing its progress unless quiet. With
-// a test pattern every scene node kind draws that instead.
-void startRenderShow(const RenderShow& show, TestPattern testPattern, bool quiet);
+// a test pattern every scene node kind draws that instead. With defaultProbe no probe is built
+// and every scene lights with the default probe.
+void startRenderShow(const RenderShow& show, TestPattern testPattern, bool defaultProbe, bool quiet);

@@ -32,6 +32,8 @@ const char* const renderUsage =
     "  --list            print each frame and its beat, render nothing\n"
     "  --test-pattern [chain]  scene nodes draw a test pattern of their node and show time;\n"
     "                    with chain, a fixed scene picture through the whole post chain\n"
+    "  --default-probe   build no environment probe and light every scene with the default\n"
+    "                    (black) probe: shows what the probes add, and starts up faster\n"
     "  --quiet           no progress on standard error\n";
 
 namespace {
@@ -191,6 +193,8 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
       bool chain = i + 1 < arguments.size() && arguments[i + 1] == "chain";
       options.testPattern = chain ? TestPattern::chain : TestPattern::bits;
       if (chain) ++i;
+    } else if (name == "--default-probe") {
+      options.defaultProbe = true;
     } else if (name == "--quiet") {
       options.quiet = true;
     } else {

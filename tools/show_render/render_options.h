@@ -33,6 +33,7 @@ struct RenderOptions {
   std::string profileCsv;  // --profile: GPU and host times written here; empty: no profile
   bool list = false;       // print the frames and their beats; render nothing
   TestPattern testPattern = TestPattern::none;  // what every scene node draws instead
+  bool defaultProbe = false;                    // no probe built; every scene lit by the default probe
   bool quiet = false;                           // no progress on standard error
   int passes = 1;                               // --repeat: times through the range in one process
   bool memoryReport = false;  // --repeat given: a memory line on standard output after each pass

@@ -23,6 +23,7 @@
 
 #include "tests/tools/test_pictures.h"
 #include "tools/show_render/frame_plan.h"
+#include "tools/show_render/render_options.h"
 #include "tools/show_render/test_pattern_node.h"
 
 namespace {
@@ -745,6 +746,36 @@ TEST(ShowRender, BadArgumentsPrintTheUsageAndExitWithCode2) {
     EXPECT_NE(run.error.find(c.message), std::string::npos) << c.arguments << "\n" << run.error;
     EXPECT_NE(run.error.find("usage: show-render"), std::string::npos) << c.arguments;
   }
+}
+
+// --default-probe is a switch: it takes no value, goes with every kind of render, and the usage
+// tells what it does.
+TEST(RenderOptions, DefaultProbeIsASwitchThatGoesWithEveryKindOfRender) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool defaultProbe;
+    const char* refusal;  // empty: the arguments are taken
+  } cases[] = {
+      {{"--beat", "1", "--out", "a.png"}, false, ""},
+      {{"--beat", "1", "--out", "a.png", "--default-probe"}, true, ""},
+      {{"--default-probe", "--contact-sheet", "s.png"}, true, ""},
+      {{"--fps", "30", "--out", "d", "--default-probe", "--test-pattern"}, true, ""},
+      {{"--video", "v.mp4", "--default-probe", "--from", "2"}, true, ""},
+      {{"--default-probe", "yes", "--beat", "1", "--out", "a.png"}, true, "unknown option 'yes'"},
+      {{"--default-probe"}, true, "nothing to render"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.arguments) joined += a + " ";
+    SCOPED_TRACE(joined);
+    RenderOptions options;
+    std::string error;
+    EXPECT_EQ(parseRenderOptions(c.arguments, options, error), *c.refusal == '\0');
+    EXPECT_EQ(error.rfind(c.refusal, 0), 0u) << error;
+    EXPECT_EQ(options.defaultProbe, c.defaultProbe);
+  }
+  EXPECT_NE(std::string(renderUsage).find("  --default-probe   build no environment probe"),
+            std::string::npos);
 }
 
 TEST(ShowRender, AnOutputThatCannotBeWrittenIsRefusedBeforeRendering) {
