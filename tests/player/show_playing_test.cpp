@@ -15,7 +15,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int loadingTimeoutMs = 12 * 60 * 1000;  // the sanitizer build under a busy machine
-constexpr int promptMs = 10000;                   // a destroyed window is answered at once
+// A destroyed window is answered by the next message pump, after the frame being drawn: one
+// frame of the show costs seconds on a software renderer, and many more on two busy cores. The
+// show would play on for two minutes, so an end within this is the destroy's doing.
+constexpr int promptMs = 60000;
 
 // How far the loading bar reaches on the screen: the right end of its lit part, or 0 where no
 // bar shows. The message line is drawn over the bar's rows in near-black, so a column counts

@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr int promptMs = 10000;  // Escape or closing, answered by the next message pump
+// Escape or closing, answered by the next message pump of the loading screen; a load step can
+// hold it for seconds on a busy machine, and loading alone lasts far longer than this.
+constexpr int promptMs = 30000;
 
 class ShowWindowTest : public ShowDisplayTest {
  protected:
