@@ -26,7 +26,10 @@ cleanup() {
   rm -rf "${work}"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp +extension GLX 3>"${work}/displayfd" >"${log}" 2>&1 &
+# Without -noreset the server resets whenever its last client leaves and drops a client that is
+# connecting meanwhile: with tests starting and ending all the time, one now and then found "the
+# X display could not be opened".
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset +extension GLX 3>"${work}/displayfd" >"${log}" 2>&1 &
 xvfb_pid=$!
 number=
 if ! read -r -t 30 number <"${work}/displayfd" || [ -z "${number}" ]; then

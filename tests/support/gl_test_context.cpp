@@ -3,9 +3,11 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 #include "shell/gl_functions.h"
@@ -30,7 +32,13 @@ void createTestGlContext(int width, int height) {
   if (testContext) return;  // one context per process, current on the test thread throughout
   const PlatformPixelFormat format = {32, 8, 32, 0, true};
   char reason[512] = {};
-  PlatformWindow* window = platformCreateHiddenWindow(width, height, format, reason, sizeof reason);
+  // Tried again for a while: a display shared by a whole parallel test run has been seen to turn
+  // a connection away now and then. Without any display this only delays the failure.
+  PlatformWindow* window = nullptr;
+  for (int attempt = 0; attempt < 20 && !window; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    window = platformCreateHiddenWindow(width, height, format, reason, sizeof reason);
+  }
   if (!window) failSetup((std::string("no hidden window could be made: ") + reason).c_str());
   PlatformDeviceContext* context = platformGetDeviceContext(window);
   if (!platformCreateGlContext(context)) failSetup("no GL context could be made");
