@@ -35,6 +35,11 @@ phase_done "sanitizer build"
 # thread-local blocks of libraries loaded at run time (Mesa's) and crashes on them, so it does
 # not track them (intercept_tls_get_addr=0); static thread-local storage is still scanned.
 export LIBGL_ALWAYS_SOFTWARE=1
+# Most test pictures are a few thousand pixels drawn by programs thousands of lines long, and
+# each test process compiles its programs anew: the software renderer's code optimisation then
+# costs far more than it saves (a ring test of the space scene: 60 s on two cores with it, 10 s
+# without), while a whole show rendered takes as long either way.
+export GALLIVM_PERF=nopt
 export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:abort_on_error=0:allocator_may_return_null=1
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan_suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -42,8 +47,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 # A run that finds no tests is a failure, not a pass. The two runs through the whole show (each
 # on a display of its own) last as long as the music however little of the machine they get,
-# so they take two places beside the cores' worth of other tests.
-bash scripts/with_display.sh ctest --test-dir build -j "$((jobs + 2))" --output-on-failure --no-tests=error || status=1
+# so they take two places beside the cores' worth of other tests. The profile of whole frames at
+# the show's size (label profile) is left to scripts/bench.sh.
+bash scripts/with_display.sh ctest --test-dir build -j "$((jobs + 2))" --output-on-failure --no-tests=error \
+  -LE profile || status=1
 phase_done "normal tests"
 bash scripts/with_display.sh ctest --test-dir build-asan -j "${jobs}" --output-on-failure --no-tests=error \
   -LE 'slow|bench' || status=1
