@@ -123,13 +123,15 @@ uint32_t musicThreadMain(void*) {
     return 0;
   }
   operations.reset(device);
+  // Paused before the first fill: a wave-out device starts playing at its first write, and
+  // what it played before a later pause would count as show time during the loading.
+  operations.pause(device);
 
   player.queuedFrames = 0;
   for (int i = 0; i < musicRingLength && player.queuedFrames < player.totalFrames; ++i) {
     queueNextChunk(player, device, i);
   }
   player.ringIndex = 0;
-  operations.pause(device);
   // Published only now, so that a resume cannot land before the pause and be undone by it;
   // one that came earlier is honoured here. Both sides may restart: a second one is harmless.
   player.device.store(device);

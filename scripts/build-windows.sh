@@ -56,7 +56,7 @@ cmake -S . -B "${out}/show" -DCMAKE_TOOLCHAIN_FILE="${toolchain}" -DSHOW_WINDOWS
   -DSHOW_HOST_TOOLS="${out}/host" -DCMAKE_BUILD_TYPE=Release -DSHOW_TESTS="${with_tests}" >/dev/null
 cmake --build "${out}/show" -j "${jobs}" --target show
 if [ "${with_tests}" = ON ]; then
-  cmake --build "${out}/show" -j "${jobs}" --target platform_tests
+  cmake --build "${out}/show" -j "${jobs}" --target platform_tests wave_out_tests
 fi
 
 mkdir -p "${out}/dist"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the 32-bit Windows build and its Wine tests need on top of scripts/setup.sh: the
-# mingw-w64 cross compiler, 32-bit Wine with Mesa's 32-bit software renderer, and the Debian
-# source packages of libogg and libvorbis (Debian builds them for Linux only), unpacked into the
-# given folder for the cross build to compile. Safe to run again: it only does what is missing.
+# mingw-w64 cross compiler, 32-bit Wine with Mesa's 32-bit software renderer, PulseAudio (a
+# private server with a null sink is the wave-out tests' sound device; Wine's PulseAudio driver
+# needs the 32-bit client library), and the Debian source packages of libogg and libvorbis
+# (Debian builds them for Linux only), unpacked into the given folder for the cross build to
+# compile. Safe to run again: it only does what is missing.
 # Usage: bash scripts/setup-windows.sh SOURCE_FOLDER
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,13 +33,14 @@ packages=(
   g++-mingw-w64-i686-posix
   wine wine32:i386
   libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386
+  libpulse0:i386 pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${packages[@]}"; do
   installed "$p" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup-windows: installing ${missing[*]} (the cross compiler, 32-bit Wine and its software renderer)"
+  echo "setup-windows: installing ${missing[*]} (the cross compiler, 32-bit Wine, its software renderer, and PulseAudio for the wave-out tests)"
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -240,8 +240,9 @@ TEST_F(MusicPlayerTest, FirstFillIsPausedBeforeTheDeviceIsPublished) {
   while (!musicPlayer.device.load()) std::this_thread::yield();
   {
     std::lock_guard<std::mutex> hold(device.lock);
-    const std::vector<const char*> expected = {"open",  "reset", "write", "write", "write", "write",
-                                               "write", "write", "write", "write", "pause"};
+    // Paused before the first write: a wave-out device plays from its first write on.
+    const std::vector<const char*> expected = {"open",  "reset", "pause", "write", "write", "write",
+                                               "write", "write", "write", "write", "write"};
     ASSERT_GE(device.calls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_STREQ(device.calls[i], expected[i]);
     EXPECT_TRUE(device.paused);
