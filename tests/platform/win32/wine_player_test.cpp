@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "tests/player/show_display.h"
+#include "tools/soundtrack/ogg_writer.h"
 
 // After the display helper, which brings Xlib in after gtest.
 #include <X11/keysym.h>
@@ -48,6 +51,21 @@ int litSegments(const ScreenGrab& screen) {
 
 bool allBlack(const ScreenGrab& screen) {
   return std::all_of(screen.pixels.begin(), screen.pixels.end(), [](uint32_t p) { return p == 0; });
+}
+
+// The mean of the red, green and blue levels over the picture.
+double meanLevel(const ScreenGrab& screen) {
+  double sum = 0;
+  for (uint32_t p : screen.pixels) sum += (p >> 16 & 0xff) + (p >> 8 & 0xff) + (p & 0xff);
+  return screen.pixels.empty() ? 0 : sum / (3.0 * static_cast<double>(screen.pixels.size()));
+}
+
+// The largest difference of one channel between two pixels.
+int channelDifference(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift : {0, 8, 16})
+    most = std::max(most, std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)));
+  return most;
 }
 
 void writePng(const std::string& path, const ScreenGrab& screen) {
@@ -116,6 +134,36 @@ class WinePlayerTest : public ShowDisplayTest {
       if (!screen.pixels.empty() && litSegments(screen) >= segments) return screen;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return {};
+  }
+
+  // The first show frame past the loading screen that shows the scene: the bar gets past the
+  // programs, the screen goes dark (the black frames after loading, then the first show frame,
+  // at show time 0, which is black), and the next frame is lit. Empty when it never came, with
+  // the stage it stopped at and the last picture seen (in `name`_last.png).
+  ScreenGrab waitForTheFirstLitShowFrame(const std::string& name) {
+    if (waitForBar(115 * 41 / 68 + 1, loadingTimeoutMs).pixels.empty()) {
+      ADD_FAILURE() << name << ": the loading bar never got past the programs";
+      return {};
+    }
+    auto deadline = Clock::now() + std::chrono::milliseconds(loadingTimeoutMs);
+    bool dark = false;
+    ScreenGrab screen;
+    while (Clock::now() < deadline && isRunning(show)) {
+      screen = grab();
+      if (!screen.pixels.empty()) {
+        double level = meanLevel(screen);
+        if (dark && level > 8.0) return screen;
+        dark = dark || level < 0.5;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!screen.pixels.empty()) writePng(name + "_last.png", screen);
+    ADD_FAILURE() << name
+                  << (dark ? ": no lit show frame followed the dark screen after loading"
+                           : ": the screen never went dark after loading")
+                  << "; the last picture, of mean level " << meanLevel(screen) << ", is " << name
+                  << "_last.png";
     return {};
   }
 
@@ -211,12 +259,8 @@ TEST_F(WinePlayerTest, LoadingScreenMatchesTheLinuxPlayers) {
   for (int y = 0; y < screenHeight; ++y) {
     for (int x = 0; x < screenWidth; ++x) {
       if (x >= skipFrom && x <= skipTo && y >= 340 && y <= 370) continue;
-      uint32_t a = windows.at(x, y), b = linux.at(x, y);
-      int most = 0;
-      for (int shift : {0, 8, 16})
-        most = std::max(most, std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)));
       ++compared;
-      if (most > 64) ++differing;
+      if (channelDifference(windows.at(x, y), linux.at(x, y)) > 64) ++differing;
     }
   }
   // The glyphs come from GDI's outlines of the font on one side and FreeType's on the other:
@@ -224,6 +268,56 @@ TEST_F(WinePlayerTest, LoadingScreenMatchesTheLinuxPlayers) {
   // missing over the lit bar would differ in thousands.
   EXPECT_LT(differing, 300) << "of " << compared
                             << " pixels; windows_loading_half.png and linux_loading_half.png";
+}
+
+// One show frame of each player at the same show time, through the whole pipeline and post
+// chain: the music is one beat of silence, so the clock runs to beat 1 and stays there. The
+// first show frame is drawn at show time 0 (black), and it takes far longer than the beat's
+// 0.43 s on a software renderer, so the next frame is drawn at beat 1 exactly, with the same
+// history behind it in both players (the passes that keep history, eye adaptation above all,
+// would make a later frame depend on how many had gone before).
+TEST_F(WinePlayerTest, AShowFrameHeldAtBeatOneMatchesTheLinuxPlayers) {
+  const std::string folder = std::filesystem::absolute("held_at_beat_one").string();
+  std::filesystem::create_directories(folder);
+  const int oneBeat = 19174;  // 44100 × 60 / 138 frames, rounded up
+  std::vector<uint8_t> music = encodeVorbis(std::vector<float>(2 * oneBeat, 0.0f), VorbisFormat{});
+  ASSERT_FALSE(music.empty());
+  std::ofstream(folder + "/music.ogg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(music.data()), static_cast<std::streamsize>(music.size()));
+
+  show = startShow(wineEnvironment(), {}, folder);
+  ScreenGrab windows = waitForTheFirstLitShowFrame("windows_show_frame");
+  ASSERT_FALSE(windows.pixels.empty()) << "standard error:\n" << standardError(show);
+  stopShow(show);
+  show = startShow({{"SHOW_PLAYER", LINUX_SHOW_EXECUTABLE}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, {}, folder);
+  ScreenGrab linux = waitForTheFirstLitShowFrame("linux_show_frame");
+  ASSERT_FALSE(linux.pixels.empty()) << "standard error:\n" << standardError(show);
+  stopShow(show);
+  writePng("windows_show_frame.png", windows);
+  writePng("linux_show_frame.png", linux);
+
+  // The golden frames' tolerance (at most 2 levels per channel on all but 0.1 % of the pixels)
+  // does not hold here: 0.59 % of the pixels are more than 2 levels apart (up to 25), all but a
+  // few in the ray-marched detail of the grid and the sphere's reflections (32-bit Mesa under
+  // Wine against the 64-bit one; rounding apart, most likely); and two runs of the Linux player alone
+  // differed on 0.19 % once (a highlight on the sphere), on none another time. So up to 2 % may differ by
+  // more than 2 levels and none by more than 64: a frame at another show time, a pass missing or a different
+  // transfer curve differ by far more, and on most of the picture.
+  long beyond = 0;
+  int largest = 0;
+  for (size_t i = 0; i < windows.pixels.size(); ++i) {
+    int most = channelDifference(windows.pixels[i], linux.pixels[i]);
+    largest = std::max(largest, most);
+    beyond += most > 2;
+  }
+  std::printf(
+      "show frames at beat 1: %ld of %d pixels more than 2 levels apart, largest difference %d; "
+      "mean levels %.2f and %.2f\n",
+      beyond, screenWidth * screenHeight, largest, meanLevel(windows), meanLevel(linux));
+  EXPECT_LE(beyond, screenWidth * screenHeight / 50)
+      << "largest difference " << largest << "; windows_show_frame.png and linux_show_frame.png";
+  EXPECT_LE(largest, 64) << "windows_show_frame.png and linux_show_frame.png";
+  EXPECT_NEAR(meanLevel(windows), meanLevel(linux), 0.5) << "the whole picture lighter or darker";
 }
 
 }  // namespace
