@@ -13,6 +13,7 @@
 #include "audio/music_player.h"
 #include "audio/show_clock.h"
 #include "platform/platform.h"
+#include "tests/audio/line_fit.h"
 
 namespace {
 
@@ -141,17 +142,7 @@ TEST(WaveOutShowClock, ShowTimeFollowsTheDevicesPosition) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
-  double slope = 0;
-  {
-    double n = static_cast<double>(seconds.size()), sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t i = 0; i < seconds.size(); ++i) {
-      sx += seconds[i];
-      sy += beats[i];
-      sxx += seconds[i] * seconds[i];
-      sxy += seconds[i] * beats[i];
-    }
-    slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-  }
+  const double slope = fittedSlope(seconds, beats);
   std::printf(
       "show time advanced at %.4f beats per second of wall time (138 a minute is %.4f); it led "
       "the wall clock by at most %.3f s\n",

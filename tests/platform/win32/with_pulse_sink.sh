@@ -2,7 +2,7 @@
 # Runs a command with a private PulseAudio server of its own whose only sink is a null sink:
 # a sound device that consumes at real time by the server's clock, without sound hardware.
 # Wine's winepulse driver finds it through PULSE_SERVER. The server's files live in a fresh
-# folder under the working directory's tmp, and the server ends with the command.
+# temporary folder, removed when the server ends with the command.
 # Usage: with_pulse_sink.sh COMMAND [ARGUMENTS...]
 set -euo pipefail
 if ! command -v pulseaudio >/dev/null; then
@@ -25,7 +25,7 @@ chmod 700 "${home}/runtime"
 # The server's own settings and cookie in the private folder; no default.pa, no D-Bus, no
 # exit when idle.
 HOME="${home}" XDG_RUNTIME_DIR="${home}/runtime" XDG_CONFIG_HOME="${home}/config" \
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-module-loading=no \
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
   --log-target=file:"${home}/server.log" \
   -L "module-native-protocol-unix socket=${socket} auth-anonymous=1" \
   -L "module-null-sink sink_name=show_null rate=44100 channels=2" &
