@@ -297,13 +297,14 @@ TEST_F(WinePlayerTest, AShowFrameHeldAtBeatOneMatchesTheLinuxPlayers) {
   writePng("linux_show_frame.png", linux);
 
   // The two matched to the golden frames' tolerance (at most 2 levels per channel on all but
-  // 0.1 % of the pixels) in one run: 0.027 % beyond 2 levels, up to 8. But either player varies
-  // from run to run by more: one run of show.exe differed from another on 0.57 % (up to 25, in
-  // the ray-marched detail of the grid), one of the Linux player from another on 0.19 % (a
-  // highlight on the sphere), most likely by the first frame's show time, a few milliseconds
-  // past 0 that are never the same, in the history the passes keep. So up to 2 % may differ
-  // by more than 2 levels and none by more than 64: a frame at another show time, a pass
-  // missing or a different transfer curve differ by far more, and on most of the picture.
+  // 0.1 % of the pixels) in one of three runs: 0.027 % beyond 2 levels (up to 8), against
+  // 0.59 % and 0.13 % in the others. Either player varies from run to run by as much: one run
+  // of show.exe differed from another on 0.57 % (up to 25, in the ray-marched detail of the
+  // grid), one of the Linux player from another on 0.19 % (a highlight on the sphere), most
+  // likely by the first frame's show time, a few milliseconds past 0 that are never the same,
+  // in the history the passes keep. So up to 2 % may differ by more than 2 levels and none by
+  // more than 64: a frame at another show time, a pass missing or a different transfer curve
+  // differ by far more, and on most of the picture.
   long beyond = 0;
   int largest = 0;
   for (size_t i = 0; i < windows.pixels.size(); ++i) {
