@@ -34,6 +34,12 @@ constexpr int frameIndexLocation = 1013;         // int, main-loop frame counter
 constexpr int passIndexLocation = 1023;          // float, pass mode / position in a pipeline
 constexpr int probePositionLocation = 52;        // vec3, capture point of a ray-march scene's probe
 constexpr int occlusionProjectionLocation = 10;  // mat4, the ray-march scene's projection (program 31)
+// The ray-marching programs (35, 37, 38) that tests steer through the parameter bank.
+constexpr int marchBudgetLocation = 10;         // float, step budget of the march from the camera
+constexpr int marchFallbackStartLocation = 12;  // float, start of reflected rays and of rays without a cone
+// float: 10 and 11 put the G-buffer march's steps in output 0's colour, from the cone pre-pass's
+// start and from the fallback start.
+constexpr int marchDebugViewLocation = 24;
 // Where the built-in samplers and images sit: away from every location the engine sets. A
 // program with several takes them in this order.
 constexpr int samplerLocation = 1020;

@@ -6,9 +6,9 @@ layout(location = CAMERA_POSITION_LOCATION) uniform vec3 cameraPosition = vec3(1
 layout(location = CAMERA_FORWARD_LOCATION) uniform vec3 cameraForward = vec3(0.0, 0.0, -1.0);
 layout(location = CAMERA_UP_LOCATION) uniform vec3 cameraUp = vec3(0.0, 1.0, 0.0);
 layout(location = RAY_FIELD_OF_VIEW_LOCATION) uniform float fieldOfView = 60.0;  // vertical, degrees
-layout(location = 10) uniform float marchBudget = 80.0;
+layout(location = MARCH_BUDGET_LOCATION) uniform float marchBudget = 80.0;
 layout(location = 11) uniform float far = 1000.0;
-layout(location = 12) uniform float reflectionStart = 0.0;  // also the start when no cone is known
+layout(location = MARCH_FALLBACK_START_LOCATION) uniform float reflectionStart = 0.0;  // also the start when no cone is known
 layout(location = 13) uniform float stepMultiplier = 1.0;
 layout(location = 14) uniform float maxRelaxation = 1.0;  // above 1 enables over-relaxation
 layout(location = 15) uniform float refineIterations = 3.0;
@@ -18,7 +18,7 @@ layout(location = 20) uniform float unused20 = 0.0;
 layout(location = 21) uniform float unused21 = 0.0;
 layout(location = 22) uniform float unused22 = 0.0;
 layout(location = 23) uniform float unused23 = 0.0;
-layout(location = 24) uniform float debugView = 0.0;
+layout(location = MARCH_DEBUG_VIEW_LOCATION) uniform float debugView = 0.0;
 layout(location = 25) uniform float missThreshold = 10.0;  // in pixel sizes
 layout(location = 26) uniform float normalStepScale = 1.0;
 layout(location = 27) uniform vec3 fogColour = vec3(0.05, 0.1, 0.15);

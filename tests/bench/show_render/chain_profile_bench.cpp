@@ -1,21 +1,28 @@
-// chain_profile_bench.cpp — show-render --profile on the built-in show at 1280 x 720 for three
-// frames of its depth-of-field close-ups (from beat 82): prints the GPU time of positions 1 to
-// 11 per frame, as a multiple of one plain copy at the same size in the same run, and the bloom
-// pyramid's as a multiple of one full-size draw of its own program, which has a bound. The bound
-// is judged only where asked for (SHOW_BENCH_LIMITS=1, as scripts/bench.sh sets it on an idle
-// machine): on a loaded machine the pyramid's sixteen small draws wait for the renderer's
-// threads far more often than one large draw does, so the ratio follows the load, and the test
-// run, which may share its machine, only reports it.
+// chain_profile_bench.cpp — show-render --profile on the built-in show at 1280 x 720, one still
+// in each of three scenes (beats 10, 90 and 170: the showroom at dawn, the depth-of-field
+// close-ups on the material grid and the gold-hour orbit), all in one run, since every run pays
+// the whole start-up. Prints per scene the GPU time of the nine positions of the ray-march
+// pipeline and of the whole frame; then the GPU time of the scene chain (positions 1 to 11) as a
+// multiple of one plain copy at the same size in the same run, and the bloom pyramid's as a
+// multiple of one full-size draw of its own program, which has a bound. The bound is judged only
+// where asked for (SHOW_BENCH_LIMITS=1, as scripts/bench.sh sets it on an idle machine): on a
+// loaded machine the pyramid's sixteen small draws wait for the renderer's threads far more
+// often than one large draw does, so the ratio follows the load, and the test run, which may
+// share its machine, only reports it.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "nodes/ray_march_pipeline.h"
 #include "tools/show_render/render_profile.h"
 
 namespace {
@@ -26,6 +33,12 @@ namespace {
 // (3.5 to 3.7 draws on llvmpipe), so the timed bound catches a pyramid that grows well past
 // that, such as levels drawn larger than they are.
 constexpr double pyramidLimit = 4.5;
+
+// The stills, one in each scene: --beats first:last:step.
+constexpr double firstBeat = 10, beatStep = 80;
+constexpr int sceneCount = 3;
+const char* const sceneNames[sceneCount] = {
+    "node 1, the showroom at dawn", "node 11, close-ups on the material grid", "node 5, the gold-hour orbit"};
 
 // Whether this run judges the timed bound, not only reports it.
 bool limitsJudged() {
@@ -58,6 +71,65 @@ bool readProfileCsv(const std::string& path, RenderProfile& profile) {
   return !profile.frames.empty();
 }
 
+// GPU and host milliseconds of one row, summed over the frames of one still.
+struct RowTime {
+  int frames = 0;
+  double gpu = 0, host = 0;
+};
+
+void printRow(const char* name, const RowTime& t, double frameGpu) {
+  if (t.frames == 0) {
+    std::printf("  %-34s %12s\n", name, "not timed");
+    return;
+  }
+  double gpu = t.gpu / t.frames;
+  std::printf("  %-34s %12.3f %12.3f %9.1f %%\n", name, gpu, t.host / t.frames,
+              frameGpu > 0 ? 100 * gpu / frameGpu : 0);
+}
+
+const char* const positionNames[rayMarchPositionCount] = {
+    "scene buffer", "cone pre-pass",       "G-buffer",       "ambient occlusion", "occlusion filter",
+    "reflections",  "firefly suppression", "glossy pyramid", "lighting"};
+
+// Per still: the nine positions of the ray-march pipeline (rows second/0 to second/8), the
+// scene with them as the scene pipeline's position 0 times it (scene/0), and the whole frame.
+// Returns false when a still's frame or one of the positions is missing.
+bool printSceneTables(const RenderProfile& profile) {
+  bool complete = true;
+  for (int scene = 0; scene < sceneCount; ++scene) {
+    double beat = firstBeat + scene * beatStep;
+    std::map<std::string, RowTime> rows;
+    RowTime frame;
+    for (const FrameTime& f : profile.frames) {
+      if (std::abs(f.beat - beat) > 1e-3) continue;
+      frame.frames += 1;
+      frame.gpu += f.gpuMilliseconds;
+      frame.host += f.hostMilliseconds;
+      for (const PassTime& pass : f.passes) {
+        RowTime& row = rows[pass.pass];
+        row.frames += 1;
+        row.gpu += pass.gpuMilliseconds;
+        row.host += pass.hostMilliseconds;
+      }
+    }
+    double frameGpu = frame.frames ? frame.gpu / frame.frames : 0;
+    std::printf("\nbeat %g (%s), %d frame%s at 1280x720\n", beat, sceneNames[scene], frame.frames,
+                frame.frames == 1 ? "" : "s");
+    std::printf("  %-34s %12s %12s %11s\n", "position", "gpu ms", "host ms", "of frame");
+    for (int position = 0; position < rayMarchPositionCount; ++position) {
+      std::string row = "second/" + std::to_string(position);
+      std::string name = row + " " + positionNames[position];
+      printRow(name.c_str(), rows[row], frameGpu);
+      complete = complete && rows[row].frames == frame.frames;
+    }
+    printRow("ray-march scene (scene/0)", rows["scene/0"], frameGpu);
+    printRow("whole frame", frame, frameGpu);
+    complete = complete && frame.frames > 0;
+  }
+  std::printf("\n");
+  return complete;
+}
+
 }  // namespace
 
 int main() {
@@ -65,10 +137,11 @@ int main() {
   fs::path scratch = fs::temp_directory_path() / ("chain_profile_bench_" + std::to_string(::getpid()));
   fs::create_directories(scratch);
   std::string csv = (scratch / "profile.csv").string();
-  std::string command = "cd '" + scratch.string() +
-                        "' && '" SHOW_RENDER_PATH
-                        "' --fps 30 --from 82 --to 82.2 --settle 1 --size 1280x720 --out frames --profile '" +
-                        csv + "' --quiet >/dev/null";
+  char beats[64];
+  std::snprintf(beats, sizeof beats, "%g:%g:%g", firstBeat, firstBeat + (sceneCount - 1) * beatStep,
+                beatStep);
+  std::string command = "cd '" + scratch.string() + "' && '" SHOW_RENDER_PATH "' --beats " + beats +
+                        " --settle 1 --size 1280x720 --out stills --profile '" + csv + "' --quiet >/dev/null";
   int status = std::system(command.c_str());
   RenderProfile profile;
   bool read = WIFEXITED(status) && WEXITSTATUS(status) == 0 && readProfileCsv(csv, profile);
@@ -80,6 +153,12 @@ int main() {
   profile.width = 1280;
   profile.height = 720;
   printProfileTable(profile, stdout);
+  if (!printSceneTables(profile)) {
+    std::fprintf(stderr,
+                 "chain_profile_bench: a still's frame or a position of its ray-march pipeline is missing "
+                 "from the profile\n");
+    return 1;
+  }
   ChainFigures f = chainFigures(profile);
   if (f.frames == 0 || f.copy <= 0 || f.bloomDraw <= 0) {
     std::fprintf(stderr,

@@ -225,10 +225,45 @@ TEST(ShowRender, RendersWithoutAnyDisplayThroughEgl) {
   EXPECT_EQ(background[2], colour[2]);
 }
 
-TEST(ShowRender, BeatsWritesNumberedStillsEachAsASingleStillWouldBe) {
+// One row of a profile's CSV file.
+struct ProfileRow {
+  long long frame = 0;
+  float beat = 0;
+  std::string pass;
+  double gpu = -1, host = -1;
+};
+
+std::vector<ProfileRow> readProfile(const std::string& path) {
+  std::vector<ProfileRow> rows;
+  std::istringstream csv(readFile(path));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "frame,beat,pass,gpu_ms,host_ms");
+  while (std::getline(csv, line)) {
+    ProfileRow row;
+    char pass[64] = {};
+    if (std::sscanf(line.c_str(), "%lld,%f,%63[^,],%lf,%lf", &row.frame, &row.beat, pass, &row.gpu,
+                    &row.host) != 5) {
+      ADD_FAILURE() << "not a profile row: " << line;
+      continue;
+    }
+    row.pass = pass;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Profiled too: the profile times each still alone (not its settle run), under its number and
+// beat, as the benchmark's stills in three scenes rely on; and timing leaves the pictures alone.
+TEST(ShowRender, BeatsWritesNumberedStillsEachAsASingleStillWouldBeAndProfilesEachOnce) {
   Scratch scratch;
-  RenderRun run = render(scratch, "--beats 10:11:0.5 --out stills --settle 2 " + small);
+  RenderRun run = render(scratch, "--beats 10:11:0.5 --out stills --settle 2 --profile times.csv " + small);
   ASSERT_EQ(run.exitCode, 0) << run.error;
+  EXPECT_NE(run.out.find("whole frame"), std::string::npos) << run.out;
+  std::vector<ProfileRow> frames;
+  for (const ProfileRow& row : readProfile(scratch.file("times.csv")))
+    if (row.pass == "frame") frames.push_back(row);
+  ASSERT_EQ(frames.size(), 3u);
   RenderRun single = render(scratch, "--beat 10.5 --out single.png --settle 2 " + small);
   ASSERT_EQ(single.exitCode, 0) << single.error;
   const float beats[] = {10.0f, 10.5f, 11.0f};
@@ -238,6 +273,9 @@ TEST(ShowRender, BeatsWritesNumberedStillsEachAsASingleStillWouldBe) {
     Pattern pattern = readPattern(loadPicture(scratch.file(name)));
     EXPECT_EQ(pattern.showTime, beats[i]) << name;
     EXPECT_EQ(pattern.frameCounter, 2u) << name;
+    EXPECT_EQ(frames[i].frame, i) << name;
+    EXPECT_EQ(frames[i].beat, beats[i]) << name;
+    EXPECT_GT(frames[i].host, 0) << name;
   }
   EXPECT_FALSE(fs::exists(scratch.file("stills/beat_00003.png")));
   EXPECT_EQ(readFile(scratch.file("stills/beat_00001.png")), readFile(scratch.file("single.png")));
@@ -443,34 +481,6 @@ TEST(ShowRender, AShowTextWithAFaultIsRefusedWithItsLine) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.error.find("bad.txt:2: "), std::string::npos) << run.error;
   EXPECT_FALSE(fs::exists(scratch.file("x.png")));
-}
-
-// One row of a profile's CSV file.
-struct ProfileRow {
-  long long frame = 0;
-  float beat = 0;
-  std::string pass;
-  double gpu = -1, host = -1;
-};
-
-std::vector<ProfileRow> readProfile(const std::string& path) {
-  std::vector<ProfileRow> rows;
-  std::istringstream csv(readFile(path));
-  std::string line;
-  std::getline(csv, line);
-  EXPECT_EQ(line, "frame,beat,pass,gpu_ms,host_ms");
-  while (std::getline(csv, line)) {
-    ProfileRow row;
-    char pass[64] = {};
-    if (std::sscanf(line.c_str(), "%lld,%f,%63[^,],%lf,%lf", &row.frame, &row.beat, pass, &row.gpu,
-                    &row.host) != 5) {
-      ADD_FAILURE() << "not a profile row: " << line;
-      continue;
-    }
-    row.pass = pass;
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 TEST(ShowRender, ProfileWritesATableAndOneCsvRowPerFrameWithItsBeat) {
