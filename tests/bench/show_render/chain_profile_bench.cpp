@@ -4,11 +4,11 @@
 // the whole start-up. Prints per scene the GPU time of the nine positions of the ray-march
 // pipeline and of the whole frame; then the GPU time of the scene chain (positions 1 to 11) as a
 // multiple of one plain copy at the same size in the same run, and the bloom pyramid's as a
-// multiple of one full-size draw of its own program, which has a bound. The bound is judged only
-// where asked for (SHOW_BENCH_LIMITS=1, as scripts/bench.sh sets it on an idle machine): on a
-// loaded machine the pyramid's sixteen small draws wait for the renderer's threads far more
-// often than one large draw does, so the ratio follows the load, and the test run, which may
-// share its machine, only reports it.
+// multiple of one full-size draw of its own program. The pyramid, the cone pre-pass and the
+// reflections have bounds, judged only where asked for (SHOW_BENCH_LIMITS=1, as scripts/bench.sh
+// sets it on an idle machine): on a loaded machine the pyramid's sixteen small draws wait for the
+// renderer's threads far more often than one large draw does, so the ratios follow the load, and
+// the test run, which may share its machine, only reports them.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +33,14 @@ namespace {
 // (3.5 to 3.7 draws on llvmpipe), so the timed bound catches a pyramid that grows well past
 // that, such as levels drawn larger than they are.
 constexpr double pyramidLimit = 4.5;
+
+// The two passes of the ray-march pipeline that run the program at a fraction of the pixels, as
+// multiples of the G-buffer pass of the same frame. The cone pre-pass marches 1/64 of the pixels
+// with up to 96 steps (0.03 to 0.05 of the G-buffer measured on llvmpipe); the reflections a
+// quarter of them with 70 % of the budget, reflected rays running further (0.31 to 0.34). Each
+// limit catches its pass drawn at four times its pixels or more.
+constexpr double coneLimit = 0.15;
+constexpr double reflectionLimit = 0.6;
 
 // The stills, one in each scene: --beats first:last:step.
 constexpr double firstBeat = 10, beatStep = 80;
@@ -91,12 +99,19 @@ const char* const positionNames[rayMarchPositionCount] = {
     "scene buffer", "cone pre-pass",       "G-buffer",       "ambient occlusion", "occlusion filter",
     "reflections",  "firefly suppression", "glossy pyramid", "lighting"};
 
+struct SceneFigures {
+  bool complete = true;  // the still's frame and every position of its pipeline were timed
+  double gbuffer = 0, cone = 0, reflections = 0;  // GPU milliseconds per frame
+};
+
 // Per still: the nine positions of the ray-march pipeline (rows second/0 to second/8), the
-// scene with them as the scene pipeline's position 0 times it (scene/0), and the whole frame.
-// Returns false when a still's frame or one of the positions is missing.
-bool printSceneTables(const RenderProfile& profile) {
-  bool complete = true;
+// scene with them as the scene pipeline's position 0 times it (scene/0), and the whole frame;
+// then the cone pre-pass and the reflections against the G-buffer pass.
+std::vector<SceneFigures> printSceneTables(const RenderProfile& profile) {
+  std::vector<SceneFigures> scenes(sceneCount);
   for (int scene = 0; scene < sceneCount; ++scene) {
+    SceneFigures& figures = scenes[static_cast<size_t>(scene)];
+    bool& complete = figures.complete;
     double beat = firstBeat + scene * beatStep;
     std::map<std::string, RowTime> rows;
     RowTime frame;
@@ -125,9 +140,21 @@ bool printSceneTables(const RenderProfile& profile) {
     printRow("ray-march scene (scene/0)", rows["scene/0"], frameGpu);
     printRow("whole frame", frame, frameGpu);
     complete = complete && frame.frames > 0;
+    if (!complete) continue;
+    auto perFrame = [&](int position) {
+      return rows["second/" + std::to_string(position)].gpu / frame.frames;
+    };
+    figures.gbuffer = perFrame(gbufferPosition);
+    figures.cone = perFrame(conePosition);
+    figures.reflections = perFrame(reflectionPosition);
+    if (figures.gbuffer > 0) {
+      std::printf(
+          "  cone pre-pass %.3f x the G-buffer (limit %.2f), reflections %.3f x the G-buffer (limit %.2f)\n",
+          figures.cone / figures.gbuffer, coneLimit, figures.reflections / figures.gbuffer, reflectionLimit);
+    }
   }
   std::printf("\n");
-  return complete;
+  return scenes;
 }
 
 }  // namespace
@@ -153,11 +180,14 @@ int main() {
   profile.width = 1280;
   profile.height = 720;
   printProfileTable(profile, stdout);
-  if (!printSceneTables(profile)) {
-    std::fprintf(stderr,
-                 "chain_profile_bench: a still's frame or a position of its ray-march pipeline is missing "
-                 "from the profile\n");
-    return 1;
+  std::vector<SceneFigures> scenes = printSceneTables(profile);
+  for (const SceneFigures& scene : scenes) {
+    if (!scene.complete || scene.gbuffer <= 0) {
+      std::fprintf(stderr,
+                   "chain_profile_bench: a still's frame or a position of its ray-march pipeline is missing "
+                   "from the profile\n");
+      return 1;
+    }
   }
   ChainFigures f = chainFigures(profile);
   if (f.frames == 0 || f.copy <= 0 || f.bloomDraw <= 0) {
@@ -171,12 +201,26 @@ int main() {
       static_cast<long long>(f.frames), f.chain, f.copy, f.chain / f.copy, f.pyramid, f.bloomDraw,
       f.pyramid / f.bloomDraw, pyramidLimit,
       limitsJudged() ? "judged" : "reported only; SHOW_BENCH_LIMITS=1 judges it");
-  if (limitsJudged() && f.pyramid > pyramidLimit * f.bloomDraw) {
+  if (!limitsJudged()) return 0;
+  int verdict = 0;
+  if (f.pyramid > pyramidLimit * f.bloomDraw) {
     std::fprintf(
         stderr,
         "chain_profile_bench: the bloom pyramid costs %.2f full-size draws of its program, above %.1f\n",
         f.pyramid / f.bloomDraw, pyramidLimit);
-    return 1;
+    verdict = 1;
   }
-  return 0;
+  for (int scene = 0; scene < sceneCount; ++scene) {
+    const SceneFigures& s = scenes[static_cast<size_t>(scene)];
+    if (s.cone > coneLimit * s.gbuffer || s.reflections > reflectionLimit * s.gbuffer) {
+      std::fprintf(
+          stderr,
+          "chain_profile_bench: at beat %g the cone pre-pass costs %.3f and the reflections %.3f of the "
+          "G-buffer pass, above %.2f or %.2f\n",
+          firstBeat + scene * beatStep, s.cone / s.gbuffer, s.reflections / s.gbuffer, coneLimit,
+          reflectionLimit);
+      verdict = 1;
+    }
+  }
+  return verdict;
 }
