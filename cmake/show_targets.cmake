@@ -12,13 +12,15 @@ function(show_library name)
   target_link_libraries(${name} PUBLIC ${arg_DEPS})
 endfunction()
 
-# show_test(NAME [LIBS lib...] [LABELS label...] [GL] [TIMEOUT seconds] [LOCK resource])
+# show_test(NAME [LIBS lib...] [LABELS label...] [GL] [ONE_PROCESS] [TIMEOUT seconds] [LOCK resource])
 # A GoogleTest executable from every .cpp in the calling test folder. GL tests need a
 # display; the test runner provides one through Xvfb. LOCK names a resource the tests hold
 # alone (show_window: a visible full-screen window on the shared display). Tests labelled
-# slow are not made without SHOW_SLOW_TESTS.
+# slow are not made without SHOW_SLOW_TESTS. Each test is a ctest of its own, run in a process
+# of its own, unless ONE_PROCESS makes the executable one ctest: for tests whose shared set-up
+# (a large program compiled and drawn once) costs far more than the tests themselves.
 function(show_test name)
-  cmake_parse_arguments(arg "GL" "TIMEOUT;LOCK" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(arg "GL;ONE_PROCESS" "TIMEOUT;LOCK" "LIBS;LABELS;SOURCES" ${ARGN})
   if("slow" IN_LIST arg_LABELS AND NOT SHOW_SLOW_TESTS)
     return()
   endif()
@@ -47,6 +49,11 @@ function(show_test name)
     # A list of labels must reach the property as one argument.
     string(REPLACE ";" "\\;" labels "${labels}")
     list(APPEND properties LABELS "${labels}")
+  endif()
+  if(arg_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ${properties})
+    return()
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -36,8 +36,8 @@ constexpr double pyramidLimit = 4.5;
 
 // The two passes of the ray-march pipeline that run the program at a fraction of the pixels, as
 // multiples of the G-buffer pass of the same frame. The cone pre-pass marches 1/64 of the pixels
-// with up to 96 steps (0.03 to 0.05 of the G-buffer measured on llvmpipe); the reflections a
-// quarter of them with 70 % of the budget, reflected rays running further (0.31 to 0.34). Each
+// with up to 96 steps (0.03 to 0.06 of the G-buffer measured on llvmpipe); the reflections a
+// quarter of them with 70 % of the budget, reflected rays running further (0.31 to 0.36). Each
 // limit catches its pass drawn at four times its pixels or more.
 constexpr double coneLimit = 0.15;
 constexpr double reflectionLimit = 0.6;
