@@ -4,11 +4,11 @@
 // the whole start-up. Prints per scene the GPU time of the nine positions of the ray-march
 // pipeline and of the whole frame; then the GPU time of the scene chain (positions 1 to 11) as a
 // multiple of one plain copy at the same size in the same run, and the bloom pyramid's as a
-// multiple of one full-size draw of its own program. The pyramid, the cone pre-pass and the
-// reflections have bounds, judged only where asked for (SHOW_BENCH_LIMITS=1, as scripts/bench.sh
-// sets it on an idle machine): on a loaded machine the pyramid's sixteen small draws wait for the
-// renderer's threads far more often than one large draw does, so the ratios follow the load, and
-// the test run, which may share its machine, only reports them.
+// multiple of one full-size draw of its own program. The pyramid and the reflections have
+// bounds, judged only where asked for (SHOW_BENCH_LIMITS=1, as scripts/bench.sh sets it on an
+// idle machine): on a loaded machine the pyramid's sixteen small draws wait for the renderer's
+// threads far more often than one large draw does, so the ratios follow the load, and the test
+// run, which may share its machine, only reports them.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,12 +34,16 @@ namespace {
 // that, such as levels drawn larger than they are.
 constexpr double pyramidLimit = 4.5;
 
-// The two passes of the ray-march pipeline that run the program at a fraction of the pixels, as
-// multiples of the G-buffer pass of the same frame. The cone pre-pass marches 1/64 of the pixels
-// with up to 96 steps (0.03 to 0.06 of the G-buffer measured on llvmpipe); the reflections a
-// quarter of them with 70 % of the budget, reflected rays running further (0.31 to 0.36). Each
-// limit catches its pass drawn at four times its pixels or more.
-constexpr double coneLimit = 0.15;
+// The passes of the ray-march pipeline that run the program at a fraction of the pixels, as
+// multiples of the G-buffer pass of the same frame. The reflections march a quarter of the
+// pixels with 70 % of the budget, reflected rays running further: 0.31 to 0.36 of the G-buffer
+// on llvmpipe, at loads from idle to six times the cores, and the limit catches the pass drawn
+// at four times its pixels. The cone pre-pass (1/64 of the pixels, up to 96 steps) is only
+// reported: at 1280 x 720 its 160 x 90 pixels fill six of llvmpipe's 64 x 64 tiles, so it can use
+// six threads at most while the G-buffer uses them all, and its share (0.05 on a loaded machine,
+// 0.09 on an idle one of 15 cores) follows the renderer's threads more than its work. Whether
+// the pre-pass pays for itself is counted exactly in steps instead
+// (RayMarchShowTest.TheConePrePassHalvesTheGBufferMarchOfEveryScene).
 constexpr double reflectionLimit = 0.6;
 
 // The stills, one in each scene: --beats first:last:step.
@@ -149,8 +153,9 @@ std::vector<SceneFigures> printSceneTables(const RenderProfile& profile) {
     figures.reflections = perFrame(reflectionPosition);
     if (figures.gbuffer > 0) {
       std::printf(
-          "  cone pre-pass %.3f x the G-buffer (limit %.2f), reflections %.3f x the G-buffer (limit %.2f)\n",
-          figures.cone / figures.gbuffer, coneLimit, figures.reflections / figures.gbuffer, reflectionLimit);
+          "  cone pre-pass %.3f x the G-buffer (reported only), reflections %.3f x the G-buffer (limit "
+          "%.2f)\n",
+          figures.cone / figures.gbuffer, figures.reflections / figures.gbuffer, reflectionLimit);
     }
   }
   std::printf("\n");
@@ -212,13 +217,11 @@ int main() {
   }
   for (int scene = 0; scene < sceneCount; ++scene) {
     const SceneFigures& s = scenes[static_cast<size_t>(scene)];
-    if (s.cone > coneLimit * s.gbuffer || s.reflections > reflectionLimit * s.gbuffer) {
+    if (s.reflections > reflectionLimit * s.gbuffer) {
       std::fprintf(
           stderr,
-          "chain_profile_bench: at beat %g the cone pre-pass costs %.3f and the reflections %.3f of the "
-          "G-buffer pass, above %.2f or %.2f\n",
-          firstBeat + scene * beatStep, s.cone / s.gbuffer, s.reflections / s.gbuffer, coneLimit,
-          reflectionLimit);
+          "chain_profile_bench: at beat %g the reflections cost %.3f of the G-buffer pass, above %.2f\n",
+          firstBeat + scene * beatStep, s.reflections / s.gbuffer, reflectionLimit);
       verdict = 1;
     }
   }
