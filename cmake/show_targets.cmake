@@ -33,6 +33,11 @@ function(show_test name)
   target_compile_options(${name} PRIVATE ${SHOW_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # SDL's flags define _REENTRANT for the executables that use it; the shared headers are only
+  # taken where the macros they saw are the same, so every test defines it.
+  target_compile_definitions(${name} PRIVATE _REENTRANT)
+  target_compile_options(${name} PRIVATE ${SHOW_TEST_HEADER_WARNINGS})
+  target_precompile_headers(${name} REUSE_FROM show_test_headers)
   set(labels ${arg_LABELS})
   if(arg_GL)
     list(APPEND labels gl)
@@ -59,6 +64,24 @@ function(show_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# show_test_headers()
+# The headers every test file reads, GoogleTest above all, compiled once for all test
+# executables: parsing them again in each of some 130 test files was a large part of a build on
+# two cores. The flags match show_test's, so that the compiler accepts the one header for all.
+# With its headers precompiled, GCC 12 takes some string concatenations of test files for
+# writes out of bounds (false positives of -Warray-bounds and -Wstringop-overflow seen in five
+# files), so the test files go without those two warnings; the libraries they test keep them.
+set(SHOW_TEST_HEADER_WARNINGS -Wno-array-bounds -Wno-stringop-overflow)
+function(show_test_headers)
+  add_library(show_test_headers OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_headers.cpp)
+  target_compile_options(show_test_headers PRIVATE ${SHOW_WARNINGS} ${SHOW_TEST_HEADER_WARNINGS})
+  target_include_directories(show_test_headers PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(show_test_headers PRIVATE _REENTRANT)
+  target_link_libraries(show_test_headers PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(show_test_headers PRIVATE
+    <gmock/gmock.h> <gtest/gtest.h>)
 endfunction()
 
 # show_counts_heap_blocks(NAME)
