@@ -43,7 +43,11 @@ function(show_test name)
     list(APPEND labels gl)
   endif()
   include(GoogleTest)
-  if(NOT arg_TIMEOUT)
+  # The timeout only catches a test that hangs: a GL test draws on the software renderer, which
+  # on a machine shared with other runs can take many times its usual time.
+  if(NOT arg_TIMEOUT AND arg_GL)
+    set(arg_TIMEOUT 600)
+  elseif(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 300)
   endif()
   set(properties TIMEOUT ${arg_TIMEOUT})
