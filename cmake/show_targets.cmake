@@ -51,6 +51,11 @@ function(show_test name)
     set(arg_TIMEOUT 300)
   endif()
   set(properties TIMEOUT ${arg_TIMEOUT})
+  # A slow test begins with the first, after the runs through the whole show: started last, it
+  # would run on alone at the end of a fresh run, which knows no test's time yet.
+  if("slow" IN_LIST arg_LABELS)
+    list(APPEND properties COST 100)
+  endif()
   if(arg_LOCK)
     list(APPEND properties RESOURCE_LOCK ${arg_LOCK})
   endif()
