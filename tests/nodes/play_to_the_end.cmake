@@ -16,8 +16,10 @@ if(TIME_COMMAND)
   set(command ${TIME_COMMAND} -f "%M" -o ${peak_file} ${PLAYER})
 endif()
 string(TIMESTAMP started "%s" UTC)
+# Only a player that never ends is stopped: on two cores shared with other tests, loading and the
+# show took 589 s together.
 execute_process(COMMAND ${command} WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE result ERROR_VARIABLE errors
-                TIMEOUT 600)
+                TIMEOUT 1500)
 string(TIMESTAMP ended "%s" UTC)
 set(peak "not measured (no /usr/bin/time)")
 if(EXISTS ${peak_file})
