@@ -8,8 +8,16 @@
 // and show description, and the precomputed resources. Needs the GL function table loaded and
 // deviceContext set.
 void loadShow(const EngineStartup& startup);
-// The size the start-up warm-up draws its frames at, when the render size is larger.
-constexpr int warmUpWidth = 320, warmUpHeight = 180;
+// The size the start-up warm-up draws its frames at, when the render size is larger: the show's
+// 1280 x 720 divided by 16. Its pixels cost nothing next to the show's, yet the driver compiles
+// the same code for it: Mesa's software renderer compiles separately for textures whose width or
+// height is a power of two, and every target size the passes derive from this one by halving
+// is one the show's targets have too (a warm-up at 32 x 18 left the whole ray-march program to
+// compile again in the first show frame).
+constexpr int warmUpWidth = 80, warmUpHeight = 45;
+static_assert(1280 / warmUpWidth == 720 / warmUpHeight && 1280 % warmUpWidth == 0 &&
+                  720 % warmUpHeight == 0 && ((1280 / warmUpWidth) & (1280 / warmUpWidth - 1)) == 0,
+              "the warm-up size must be the show's size divided by a power of two");
 
 // The last load step: everything computed once before the show clock starts.
 void precomputeResources();
