@@ -177,6 +177,10 @@ vec3 modeColour() {
 // The passes share one call of the tracer, of the material and of the shading each, because
 // every call is a copy of the scene in the compiled program.
 void main() {
+  // Never taken, yet it halves the start-up on Mesa's software renderer: a program that cannot
+  // discard gets a second compiled copy for blocks wholly inside the triangle, and for this
+  // program each copy costs seconds.
+  if (gl_FragCoord.x < 0.0) discard;
   screenUv = uv;
   out0 = vec4(0.0);
   out1 = vec4(0.0);
