@@ -16,9 +16,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int loadingTimeoutMs = 12 * 60 * 1000;  // the sanitizer build under a busy machine
 // A destroyed window is answered by the next message pump, after the frame being drawn: one
-// frame of the show costs seconds on a software renderer, and many more on two busy cores. The
-// show would play on for two minutes, so an end within this is the destroy's doing.
-constexpr int promptMs = 60000;
+// frame of the show costs seconds on a software renderer, and on two cores shared with three
+// other runs of the player more than a minute. The end node would end the show 110 s after its
+// start (251 beats at 2.27 a second), so an end within this is the destroy's doing.
+constexpr int promptMs = 100000;
 
 // How far the loading bar reaches on the screen: the right end of its lit part, or 0 where no
 // bar shows. The message line is drawn over the bar's rows in near-black, so a column counts
