@@ -16,6 +16,7 @@
 #include "tools/show_render/contact_sheet.h"
 #include "tools/show_render/frame_queue.h"
 #include "tools/show_render/memory_use.h"
+#include "tools/show_render/picture_stats.h"
 #include "tools/show_render/png_file.h"
 #include "tools/show_render/progress.h"
 #include "tools/show_render/render_context.h"
@@ -23,6 +24,7 @@
 #include "tools/show_render/render_options.h"
 #include "tools/show_render/render_profile.h"
 #include "tools/show_render/render_show.h"
+#include "tools/show_render/text_file.h"
 #include "tools/show_render/video_encoder.h"
 
 namespace {
@@ -245,6 +247,7 @@ int main(int argc, char** argv) {
     return fail(error);
   }
   if (!options.profileCsv.empty() && !checkWritableFile(options.profileCsv, error)) return fail(error);
+  if (!options.statsCsv.empty() && !checkWritableFile(options.statsCsv, error)) return fail(error);
   VideoEncoder video;
   bool withVideo = !options.video.empty();
   int64_t firstSample = 0, sampleCount = 0;
@@ -279,8 +282,18 @@ int main(int argc, char** argv) {
   if (options.mode == RenderMode::contactSheet) {
     startContactSheet(sheet, static_cast<int>(plan.moments.size()), std::min(320, options.width));
   }
+  // Filled on the writing thread, read once it has ended.
+  std::string statsRows = std::string(statsCsvHeader) + "\n";
   FrameConsumer consume = [&](FrameImage& image, std::string& why) {
     prepareImage(image);
+    if (options.stats) {
+      PictureStats stats = measurePicture(image.width, image.height, image.rgba);
+      const char* kind = options.mode == RenderMode::range ? "frame" : "still";
+      std::printf("stats: %s %lld at beat %.9g: %s\n", kind, static_cast<long long>(image.number),
+                  static_cast<double>(static_cast<float>(image.beat)), describeStats(stats).c_str());
+      std::fflush(stdout);
+      statsRows += statsCsvRow(image.number, image.beat, stats) + "\n";
+    }
     switch (options.mode) {
       case RenderMode::stills: {
         std::string path =
@@ -351,6 +364,8 @@ int main(int argc, char** argv) {
       !writePngFile(options.out, sheet.width, sheet.height, sheet.rgba, error)) {
     status = fail(error);
   }
+  if (status == 0 && !options.statsCsv.empty() && !writeTextFile(options.statsCsv, statsRows, error))
+    status = fail(error);
   if (status == 0 && !options.profileCsv.empty() && !profile.frames.empty()) {
     printProfileTable(profile, stdout);
     if (!writeProfileCsv(profile, options.profileCsv, error)) status = fail(error);

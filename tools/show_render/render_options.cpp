@@ -11,6 +11,7 @@ const char* const renderUsage =
     "what to render (one of):\n"
     "  --beat B --out FILE.png         one still at beat B\n"
     "  --beats A:B:STEP --out DIR      stills at A, A+STEP, ... up to B, as DIR/beat_00000.png ...\n"
+    "  --beats B1,B2,... --out DIR     stills at the beats listed, numbered in that order\n"
     "  --video FILE.mp4                the show as H.264 video with its music (--from, --to, --fps)\n"
     "  --fps N --out DIR               the same frames as numbered pictures DIR/frame_000000.png ...\n"
     "  --contact-sheet FILE.png        one labelled thumbnail per scene node, taken mid-node\n"
@@ -29,6 +30,8 @@ const char* const renderUsage =
     "  --repeat N        render the range N times in one process (1 to 1000, with --out DIR and\n"
     "                    no --video or --profile), printing the frames, the scene nodes drawn\n"
     "                    and the resident and heap memory after each pass\n"
+    "  --stats [FILE.csv]  print the mean luma, contrast, clipped share and detail of every\n"
+    "                    still or frame written, and write them as CSV rows to FILE.csv\n"
     "  --list            print each frame and its beat, render nothing\n"
     "  --test-pattern [chain]  scene nodes draw a test pattern of their node and show time;\n"
     "                    with chain, a fixed scene picture through the whole post chain\n"
@@ -55,11 +58,11 @@ bool parseWhole(const std::string& text, int64_t& value) {
   return *end == '\0' && errno != ERANGE;
 }
 
-// "A:B" or "A:B:C" split at the colons.
-std::vector<std::string> splitColons(const std::string& text) {
+// "A:B:C" split at the colons, or "A,B,C" at the commas.
+std::vector<std::string> splitAt(const std::string& text, char separator) {
   std::vector<std::string> parts(1);
   for (char c : text) {
-    if (c == ':') {
+    if (c == separator) {
       parts.emplace_back();
     } else {
       parts.back() += c;
@@ -74,6 +77,7 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
                         std::string& error) {
   bool beat = false, beats = false, sheet = false, fpsGiven = false, fromGiven = false, toGiven = false;
   double beatsFrom = 0, beatsTo = 0, beatsStep = 0;
+  std::vector<double> beatList;  // --beats B1,B2,...: the stills as listed
   std::string sheetFile;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& name = arguments[i];
@@ -102,10 +106,23 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
       beat = true;
     } else if (name == "--beats") {
       if (!value(text)) return false;
-      std::vector<std::string> parts = splitColons(text);
+      if (text.find(',') != std::string::npos) {
+        beatList.clear();
+        for (const std::string& part : splitAt(text, ',')) {
+          double b = 0;
+          if (!parseNumber(part, b)) {
+            error = "--beats takes FIRST:LAST:STEP or a list B1,B2,... in beats, not '" + text + "'";
+            return false;
+          }
+          beatList.push_back(b);
+        }
+        beats = true;
+        continue;
+      }
+      std::vector<std::string> parts = splitAt(text, ':');
       if (parts.size() != 3 || !parseNumber(parts[0], beatsFrom) || !parseNumber(parts[1], beatsTo) ||
           !parseNumber(parts[2], beatsStep)) {
-        error = "--beats takes FIRST:LAST:STEP in beats, not '" + text + "'";
+        error = "--beats takes FIRST:LAST:STEP or a list B1,B2,... in beats, not '" + text + "'";
         return false;
       }
       if (beatsStep <= 0 || beatsTo < beatsFrom) {
@@ -116,6 +133,7 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
         error = "--beats " + text + " asks for more than a million stills";
         return false;
       }
+      beatList.clear();
       beats = true;
     } else if (name == "--video") {
       if (!value(options.video)) return false;
@@ -139,7 +157,7 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
       toGiven = true;
     } else if (name == "--frames") {
       if (!value(text)) return false;
-      std::vector<std::string> parts = splitColons(text);
+      std::vector<std::string> parts = splitAt(text, ':');
       if (parts.size() != 2 || !parseWhole(parts[0], options.sliceFirst) ||
           !parseWhole(parts[1], options.sliceEnd) || options.sliceEnd <= options.sliceFirst) {
         error = "--frames takes FIRST:END, whole frame numbers with FIRST below END, not '" + text + "'";
@@ -186,6 +204,10 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
       }
       options.passes = static_cast<int>(passes);
       options.memoryReport = true;
+    } else if (name == "--stats") {
+      // The file is optional: no other argument of show-render is a word without dashes.
+      options.stats = true;
+      if (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0) options.statsCsv = arguments[++i];
     } else if (name == "--list") {
       options.list = true;
     } else if (name == "--test-pattern") {
@@ -228,10 +250,14 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
       error = "--beats needs --out DIR";
       return false;
     }
-    // Counted, not accumulated, so the last still lands on LAST when the step divides the span.
-    int64_t count = static_cast<int64_t>(std::floor((beatsTo - beatsFrom) / beatsStep + 1e-9)) + 1;
-    for (int64_t k = 0; k < count; ++k)
-      options.beats.push_back(beatsFrom + static_cast<double>(k) * beatsStep);
+    if (!beatList.empty()) {
+      options.beats = beatList;
+    } else {
+      // Counted, not accumulated, so the last still lands on LAST when the step divides the span.
+      int64_t count = static_cast<int64_t>(std::floor((beatsTo - beatsFrom) / beatsStep + 1e-9)) + 1;
+      for (int64_t k = 0; k < count; ++k)
+        options.beats.push_back(beatsFrom + static_cast<double>(k) * beatsStep);
+    }
     options.beatSequence = true;
   } else if (sheet) {
     if (!options.out.empty()) {

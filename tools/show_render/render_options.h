@@ -37,6 +37,8 @@ struct RenderOptions {
   bool quiet = false;                           // no progress on standard error
   int passes = 1;                               // --repeat: times through the range in one process
   bool memoryReport = false;  // --repeat given: a memory line on standard output after each pass
+  bool stats = false;         // --stats: one line of picture figures per still or frame written
+  std::string statsCsv;       // and the same figures as CSV rows here; empty: no file
 };
 
 // The usage text printed for a bad command line.

@@ -2,9 +2,8 @@
 #include "tools/show_render/render_profile.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <utility>
 
@@ -18,6 +17,7 @@
 #include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
+#include "tools/show_render/text_file.h"
 
 const char* const referenceCopyName = "reference/copy";
 const char* const referenceBloomName = "reference/bloom";
@@ -254,31 +254,21 @@ ChainFigures chainFigures(const RenderProfile& profile) {
 }
 
 bool writeProfileCsv(const RenderProfile& profile, const std::string& path, std::string& error) {
-  std::string temporary = path + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "w");
-  if (!file) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::fprintf(file, "frame,beat,pass,gpu_ms,host_ms\n");
+  std::string text = "frame,beat,pass,gpu_ms,host_ms\n";
+  char row[256];
   for (const FrameTime& frame : profile.frames) {
-    std::fprintf(file, "%lld,%.9g,frame,%.4f,%.4f\n", static_cast<long long>(frame.frame),
-                 static_cast<double>(static_cast<float>(frame.beat)), frame.gpuMilliseconds,
-                 frame.hostMilliseconds);
+    std::snprintf(row, sizeof row, "%lld,%.9g,frame,%.4f,%.4f\n", static_cast<long long>(frame.frame),
+                  static_cast<double>(static_cast<float>(frame.beat)), frame.gpuMilliseconds,
+                  frame.hostMilliseconds);
+    text += row;
     for (const PassTime& pass : frame.passes) {
-      std::fprintf(file, "%lld,%.9g,%s,%.4f,%.4f\n", static_cast<long long>(frame.frame),
-                   static_cast<double>(static_cast<float>(frame.beat)), pass.pass.c_str(),
-                   pass.gpuMilliseconds, pass.hostMilliseconds);
+      std::snprintf(row, sizeof row, "%lld,%.9g,%s,%.4f,%.4f\n", static_cast<long long>(frame.frame),
+                    static_cast<double>(static_cast<float>(frame.beat)), pass.pass.c_str(),
+                    pass.gpuMilliseconds, pass.hostMilliseconds);
+      text += row;
     }
   }
-  bool ok = std::ferror(file) == 0;
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return writeTextFile(path, text, error);
 }
 
 void printProfileTable(const RenderProfile& profile, std::FILE* out) {

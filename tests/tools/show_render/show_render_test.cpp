@@ -23,6 +23,7 @@
 
 #include "tests/tools/test_pictures.h"
 #include "tools/show_render/frame_plan.h"
+#include "tools/show_render/picture_stats.h"
 #include "tools/show_render/render_options.h"
 #include "tools/show_render/test_pattern_node.h"
 
@@ -279,6 +280,37 @@ TEST(ShowRender, BeatsWritesNumberedStillsEachAsASingleStillWouldBeAndProfilesEa
   }
   EXPECT_FALSE(fs::exists(scratch.file("stills/beat_00003.png")));
   EXPECT_EQ(readFile(scratch.file("stills/beat_00001.png")), readFile(scratch.file("single.png")));
+}
+
+// A list of beats renders in the order given; --stats prints one line per still and writes the
+// same figures, those of the pictures written, as CSV rows.
+TEST(ShowRender, StatsGiveTheFiguresOfEveryStillWrittenOnALineAndInTheCsvFile) {
+  Scratch scratch;
+  RenderRun run = render(scratch, "--beats 40,3.5 --out stills --settle 1 --stats figures.csv " + small);
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  std::istringstream csv(readFile(scratch.file("figures.csv")));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, statsCsvHeader);
+  const double beats[] = {40, 3.5};
+  const uint32_t nodes[] = {3, 1};  // the built-in show's node 3 holds beat 40, node 1 beat 3.5
+  for (int i = 0; i < 2; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "stills/beat_%05d.png", i);
+    Picture picture = loadPicture(scratch.file(name));
+    ASSERT_EQ(picture.width, 320) << name;
+    EXPECT_EQ(readPattern(picture).node, nodes[i]) << name;
+    PictureStats stats = measurePicture(picture.width, picture.height, picture.rgba);
+    EXPECT_GT(stats.contrast, 0.05) << name;  // the pattern's blocks, not a flat picture
+    char text[160];
+    std::snprintf(text, sizeof text, "stats: still %d at beat %g: %s\n", i, beats[i],
+                  describeStats(stats).c_str());
+    EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
+    ASSERT_TRUE(std::getline(csv, line)) << "no row for " << name;
+    EXPECT_EQ(line, statsCsvRow(i, beats[i], stats));
+  }
+  EXPECT_FALSE(std::getline(csv, line)) << line;
+  EXPECT_FALSE(fs::exists(scratch.file("figures.csv.tmp")));
 }
 
 // ---- Frame ranges and slices ---------------------------------------------------------------
@@ -732,6 +764,7 @@ TEST(ShowRender, BadArgumentsPrintTheUsageAndExitWithCode2) {
       {"--beat 1 --out a.png --size 320", "--size takes WIDTHxHEIGHT"},
       {"--beats 5:1:1 --out d", "LAST not before FIRST"},
       {"--beats 1:5 --out d", "--beats takes FIRST:LAST:STEP"},
+      {"--beats 1,x --out d", "or a list B1,B2,... in beats, not '1,x'"},
       {"--video v.mp4 --frames 5:2", "--frames takes FIRST:END"},
       {"--video v.mp4 --fps 0", "--fps must be 1 to 1000"},
       {"--video v.mp4 --from 8 --to 4", "--to must be after --from"},
@@ -793,6 +826,10 @@ TEST(ShowRender, AnOutputThatCannotBeWrittenIsRefusedBeforeRendering) {
   RenderRun still = render(scratch, "--beat 1 --out missing/dir/a.png " + small);
   EXPECT_EQ(still.exitCode, 1);
   EXPECT_NE(still.error.find("cannot write missing/dir/a.png"), std::string::npos) << still.error;
+  RenderRun stats = render(scratch, "--beat 1 --out a.png --stats missing/s.csv " + small);
+  EXPECT_EQ(stats.exitCode, 1);
+  EXPECT_NE(stats.error.find("cannot write missing/s.csv"), std::string::npos) << stats.error;
+  EXPECT_FALSE(fs::exists(scratch.file("a.png")));
   std::ofstream(scratch.file("plain")) << "a file, not a directory";
   RenderRun frames = render(scratch, "--fps 30 --to 1 --out plain " + small);
   EXPECT_EQ(frames.exitCode, 1);
