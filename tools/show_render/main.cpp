@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "tools/show_render/contact_sheet.h"
 #include "tools/show_render/frame_queue.h"
 #include "tools/show_render/memory_use.h"
@@ -215,6 +216,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     std::fputs(renderUsage, stdout);
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    std::printf("show-render %s\n", showVersion);
     return 0;
   }
   RenderOptions options;

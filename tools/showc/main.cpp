@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "core/version.h"
 #include "tools/showc/path_names.h"
 #include "tools/showc/show_stream_writer.h"
 #include "tools/showc/show_text_reader.h"
@@ -13,18 +14,34 @@
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: showc SHOW.txt [--images DIR] [--cpp OUT.cpp] [--streams DIR]\n"
-               "  --images DIR   where the image arrays' PNG files are (default: beside SHOW.txt)\n"
-               "  --cpp OUT.cpp  write the streams as the C++ arrays the player embeds\n"
-               "  --streams DIR  write records.bin, values.bin, image_sizes.bin and png.bin\n");
+const char* const usageText =
+    "usage: showc SHOW.txt [--images DIR] [--cpp OUT.cpp] [--streams DIR]\n"
+    "Compiles a show text into the four show streams.\n"
+    "options:\n"
+    "  --images DIR   where the image arrays' PNG files are (default: beside SHOW.txt)\n"
+    "  --cpp OUT.cpp  write the streams as the C++ arrays the player embeds\n"
+    "  --streams DIR  write records.bin, values.bin, image_sizes.bin and png.bin\n"
+    "  --help         print this help and exit\n"
+    "  --version      print the version and exit\n";
+
+// A refused command line: what was wrong, when it is known, then the usage.
+int usage(const char* unknownOption = nullptr) {
+  if (unknownOption) std::fprintf(stderr, "showc: unknown option '%s'\n", unknownOption);
+  std::fputs(usageText, stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && !std::strcmp(argv[1], "--help")) {
+    std::fputs(usageText, stdout);
+    return 0;
+  }
+  if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+    std::printf("showc %s\n", showVersion);
+    return 0;
+  }
   std::string source, images, cppOut, streamsOut;
   for (int i = 1; i < argc; ++i) {
     auto value = [&](std::string& into) {
@@ -38,7 +55,9 @@ int main(int argc, char** argv) {
       if (!value(cppOut)) return usage();
     } else if (!std::strcmp(argv[i], "--streams")) {
       if (!value(streamsOut)) return usage();
-    } else if (argv[i][0] == '-' || !source.empty()) {
+    } else if (argv[i][0] == '-') {
+      return usage(argv[i]);
+    } else if (!source.empty()) {
       return usage();
     } else {
       source = argv[i];

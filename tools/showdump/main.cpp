@@ -6,16 +6,41 @@
 #include <new>
 #include <string>
 
+#include "core/version.h"
 #include "tools/showc/stream_files.h"
 #include "tools/showdump/show_stream_reader.h"
 #include "tools/showdump/show_text_writer.h"
 
+namespace {
+
+const char* const usageText =
+    "usage: showdump STREAM_DIR OUT.txt IMAGE_DIR\n"
+    "Reads records.bin, values.bin, image_sizes.bin and png.bin from STREAM_DIR, writes the show\n"
+    "text to OUT.txt and each image layer to IMAGE_DIR.\n"
+    "options:\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && !std::strcmp(argv[1], "--help")) {
+    std::fputs(usageText, stdout);
+    return 0;
+  }
+  if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+    std::printf("showdump %s\n", showVersion);
+    return 0;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "showdump: unknown option '%s'\n", argv[i]);
+      std::fputs(usageText, stderr);
+      return 2;
+    }
+  }
   if (argc != 4) {
-    std::fprintf(stderr,
-                 "usage: showdump STREAM_DIR OUT.txt IMAGE_DIR\n"
-                 "  reads records.bin, values.bin, image_sizes.bin and png.bin from STREAM_DIR,\n"
-                 "  writes the show text to OUT.txt and each image layer to IMAGE_DIR\n");
+    std::fputs(usageText, stderr);
     return 2;
   }
   try {
