@@ -9,6 +9,7 @@
 #include "nodes/scene_pipeline.h"
 #include "passes/particle_pass.h"
 #include "passes/pass_pipeline.h"
+#include "passes/show_render_size.h"
 #include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 
@@ -40,7 +41,7 @@ void SceneNode::activate() {
 void SceneNode::drawFrame(float localTime, float showTime) {
   if (!engine().scenePipeline) fatalStop("a scene node drew a frame before any scene node was set up");
   updateCamera();
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  beginShowFrame();
   PassPipeline& pipeline = *engine().scenePipeline;
   pipeline.beginFrame();
   renderScene(localTime, showTime, false);
@@ -64,4 +65,5 @@ void SceneNode::drawFrame(float localTime, float showTime) {
   }
   pipeline.setPassFloat(chromaticAberrationPosition, timeLocation, localTime);
   pipeline.run(localTime, 1, 9999);
+  endShowFrame();
 }

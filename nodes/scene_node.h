@@ -13,6 +13,7 @@ class SceneNode : public Node {
   // starts its state afresh.
   void activate() override;
   // Camera, scene buffer, the kind's renderScene, the image overlay array, the per-frame
-  // uniforms of the pipeline, then positions 1 to 11 into the framebuffer bound before.
+  // uniforms of the pipeline, then positions 1 to 11 into the window, through a target of the
+  // render size when that differs from the window's (passes/show_render_size.h).
   void drawFrame(float localTime, float showTime) override;
 };

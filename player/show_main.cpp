@@ -21,11 +21,11 @@ const PlatformPixelFormat pixelFormat = {32, 8, 32, 0, true};
 void showMain() {
   if (!platformRegisterWindowClass(showName, windowProc)) return;
   // Where the display lacks the mode, the window covers the desktop at its own (letterboxed).
-  platformChangeDisplayMode(renderWidth, windowHeight, 32);
+  platformChangeDisplayMode(windowWidth, windowHeight, 32);
   // The pixel format is fixed here (see platform.h). The window stays hidden until its context
   // exists: a client that destroyed it earlier would leave the context to be made on a dead
   // window.
-  PlatformWindow* window = platformCreateWindow(showName, showName, renderWidth, windowHeight, pixelFormat);
+  PlatformWindow* window = platformCreateWindow(showName, showName, windowWidth, windowHeight, pixelFormat);
   // Hidden whether or not the window was made, as the cursor of a full-screen show should be.
   platformShowCursor(false);
   if (!window) return;

@@ -3,6 +3,7 @@
 
 int renderWidth = 1280;
 int renderHeight = 720;
+int windowWidth = 1280;
 int windowHeight = 720;
 PlatformDeviceContext* deviceContext = nullptr;
 float showTime = 0.0f;

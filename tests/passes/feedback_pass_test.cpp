@@ -30,23 +30,13 @@ void main() {
 }
 )";
 
-const char* const copyText = R"(#version 430
-layout(location = 20, binding = 0) uniform sampler2D source;
-in vec2 uv;
-layout(location = 0) out vec4 colour;
-void main() {
-  colour = texture(source, uv);
-  if (boundUniforms() < -1e30) colour = vec4(0.5);
-}
-)";
-
 float red(GLuint texture) { return texel(texture, 0, 3, 3)[0]; }
 
 class FeedbackPassTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     createTestGlContext(windowSize, windowSize);
-    buildPassTestPrograms({{feedbackProgram, feedbackText}, {copyProgram, copyText}});
+    buildPassTestPrograms({{feedbackProgram, feedbackText}, {copyProgram, testCopyText}});
     ensureBankSlots(400);
   }
 

@@ -72,6 +72,16 @@ Function entryPoint(const char* name) {
 
 }  // namespace
 
+const char* const testCopyText = R"(#version 430
+layout(location = 20, binding = 0) uniform sampler2D source;
+in vec2 uv;
+layout(location = 0) out vec4 colour;
+void main() {
+  colour = texture(source, uv);
+  if (boundUniforms() < -1e30) colour = vec4(0.5);
+}
+)";
+
 const char* const testFullScreenText = R"(#version 430
 out vec2 uv;
 void main() {

@@ -9,6 +9,8 @@
 
 // The vertex stage of every test program: one triangle over the viewport with uv 0-1 on it.
 extern const char* const testFullScreenText;
+// The copy program as the show has it (unit 0 by uv), without its check for bad values.
+extern const char* const testCopyText;
 
 // Builds every program 0-39: each listed index gets its fragment text, every other one a
 // fragment stage that writes zero. Every program also gets the locations the binding table

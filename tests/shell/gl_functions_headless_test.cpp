@@ -33,6 +33,7 @@ TEST(GlFunctionTable, MembersSitAtTheirSlots) {
 TEST(ShowGlobals, StartValues) {
   EXPECT_EQ(renderWidth, 1280);
   EXPECT_EQ(renderHeight, 720);
+  EXPECT_EQ(windowWidth, 1280);
   EXPECT_EQ(windowHeight, 720);
   EXPECT_EQ(deviceContext, nullptr);
   EXPECT_EQ(showTime, 0.0f);

@@ -38,6 +38,7 @@ void showLoadingStep(uint32_t step, uint32_t) { showProgress(loadingProgressLine
 bool createRenderContext(int width, int height, std::string& how, std::string& error) {
   renderWidth = width;
   renderHeight = height;
+  windowWidth = width;
   windowHeight = height;
   char reason[512] = {};
   PlatformWindow* window =

@@ -6,7 +6,7 @@
 #include "tools/show_render/render_show.h"
 #include "tools/show_render/test_pattern_node.h"
 
-// Sets the render size (renderWidth, renderHeight and windowHeight) and makes a framebuffer of
+// Sets the render size (renderWidth, renderHeight, windowWidth and windowHeight) and makes a framebuffer of
 // that size with a 4.3 compatibility context: an EGL pbuffer, which needs no display at all, or,
 // where EGL offers none and an X display is there, a hidden window on it. Loads the GL function
 // table. False, with the reason, when neither works. how says which one was taken.
