@@ -4,46 +4,31 @@
 #include "engine/engine.h"
 #include "passes/glossy_pyramid_pass.h"
 #include "passes/pass_pipeline.h"
-#include "passes/program_pass.h"
 #include "shaders/program_ids.h"
 #include "shell/show_globals.h"
 
 namespace {
 
-enum class PassKind { mode, program, glossyPyramid };
+enum class PassKind { program, glossyPyramid };
 
-// One position after the buffer at position 0.
+// One position after the buffer at position 0. A program pass without a program is a mode
+// pass: it gets the node's program every frame.
 struct RayMarchPassRow {
-  PassKind kind = PassKind::mode;
-  int32_t program = 0;  // program passes only; mode passes get the node's program every frame
-  float scale = 1;
-  int colourCount = 0;
-  bool withDepth = false;
+  PassKind kind = PassKind::program;
+  PassDesc pass;
 };
-
-constexpr RayMarchPassRow modePass(float scale, int colourCount, bool depth = false) {
-  return {.kind = PassKind::mode, .scale = scale, .colourCount = colourCount, .withDepth = depth};
-}
-constexpr RayMarchPassRow programPass(int32_t program, float scale, int colourCount) {
-  return {.kind = PassKind::program, .program = program, .scale = scale, .colourCount = colourCount};
-}
-constexpr RayMarchPassRow glossyPyramid(float scale) {
-  return {.kind = PassKind::glossyPyramid, .scale = scale};
-}
-
-constexpr bool withDepth = true;
 
 // Positions 1 to 8, in order, with their inputs after the rewiring below (position.output).
 // clang-format off
 constexpr RayMarchPassRow rayMarchPassRows[] = {
-    modePass(8, 1),                             // 1 cone pre-pass, mode 1   0.0
-    modePass(1, 4, withDepth),                  // 2 G-buffer, mode 2        1.0
-    programPass(programOcclusion, 2, 1),        // 3 ambient occlusion       2.0 2.1
-    programPass(programOcclusionFilter, 2, 1),  // 4 occlusion filter        3.0 2.0 2.1
-    modePass(2, 1),                             // 5 reflection, mode 5      2.0 2.1
-    programPass(programFireflyFilter, 2, 1),    // 6 firefly suppression     5.0
-    glossyPyramid(2),                           // 7 glossy pyramid          6.0 2.1 2.0 2.2
-    modePass(1, 0),                             // 8 lighting, mode 8        2.0 2.1 2.2 2.3 7.0 4.0 3.0
+    {.pass = {                                   .scale = 8, .colourCount = 1}},                     // 1 cone pre-pass, mode 1   0.0
+    {.pass = {                                   .scale = 1, .colourCount = 4, .withDepth = true}},  // 2 G-buffer, mode 2        1.0
+    {.pass = {.program = programOcclusion,       .scale = 2, .colourCount = 1}},                     // 3 ambient occlusion       2.0 2.1
+    {.pass = {.program = programOcclusionFilter, .scale = 2, .colourCount = 1}},                     // 4 occlusion filter        3.0 2.0 2.1
+    {.pass = {                                   .scale = 2, .colourCount = 1}},                     // 5 reflection, mode 5      2.0 2.1
+    {.pass = {.program = programFireflyFilter,   .scale = 2, .colourCount = 1}},                     // 6 firefly suppression     5.0
+    {.kind = PassKind::glossyPyramid, .pass = {.scale = 2}},                                         // 7 glossy pyramid          6.0 2.1 2.0 2.2
+    {.pass = {                                   .scale = 1}},                                       // 8 lighting, mode 8        2.0 2.1 2.2 2.3 7.0 4.0 3.0
 };
 // clang-format on
 
@@ -68,17 +53,14 @@ void buildRayMarchPipeline() {
   Engine& e = engine();
   if (e.secondPipeline) return;
   int width = renderWidth, height = renderHeight;
-  PassPipeline* pipeline = new PassPipeline(width, height, 1, false);
+  PassPipeline* pipeline = new PassPipeline(width, height, {.colourCount = 1, .withDepth = true});
   for (const RayMarchPassRow& row : rayMarchPassRows) {
     switch (row.kind) {
-      case PassKind::mode:
-        pipeline->addModePass(row.scale, row.colourCount, false, false, row.withDepth);
-        break;
       case PassKind::program:
-        pipeline->addProgramPass(row.program, row.scale, row.colourCount, false, false, row.withDepth);
+        pipeline->addProgramPass(row.pass);
         break;
       case PassKind::glossyPyramid:
-        pipeline->addPass(new GlossyPyramidPass(width, height, row.scale));
+        pipeline->addPass(new GlossyPyramidPass(width, height, row.pass.scale));
         break;
     }
   }

@@ -16,29 +16,27 @@ namespace {
 
 enum class PassKind { particles, temporalAA, program, blurPyramid, feedback };
 
-// One position after the scene buffer. Zero fields take the kind's own construction.
+// One position after the scene buffer. The kinds other than program read only the fields
+// their constructors name.
 struct ScenePassRow {
   PassKind kind = PassKind::program;
-  int32_t program = 0;
-  float scale = 1;
-  int colourCount = 0;
-  bool mipmapped = false;
+  PassDesc pass;
 };
 
 // Positions 1 to 11, in order. Each new pass first receives every output of the one before.
 // clang-format off
 constexpr ScenePassRow scenePassRows[] = {
-    {.kind = PassKind::particles, .colourCount = 2, .mipmapped = true},                           //  1 particles
-    {.kind = PassKind::temporalAA},                                                               //  2 anti-aliasing
-    {.program = programMotionBlur,          .scale = 1, .colourCount = 1},                        //  3 camera motion blur
-    {.program = programDepthOfField1,       .scale = 1, .colourCount = 2},                        //  4 depth of field
-    {.program = programDepthOfField2,       .scale = 1, .colourCount = 1},                        //  5 its second pass
-    {.program = programChromaticAberration, .scale = 1, .colourCount = 1, .mipmapped = true},     //  6 aberration
-    {.program = programRadialBlur,          .scale = 1, .colourCount = 1, .mipmapped = true},     //  7 radial lens blur
-    {.kind = PassKind::blurPyramid},                                                              //  8 bloom pyramid
-    {.kind = PassKind::feedback, .program = programEyeAdaptation, .colourCount = 1},              //  9 eye adaptation
-    {.program = programStreakGlare2,        .scale = 4, .colourCount = 1},                        // 10 streak glare
-    {.program = programToneMap,             .scale = 1, .colourCount = 0},                        // 11 to the screen
+    {.kind = PassKind::particles, .pass = {.colourCount = 2, .mipmapped = true}},                        //  1 particles
+    {.kind = PassKind::temporalAA, .pass = {}},                                                          //  2 anti-aliasing
+    {.pass = {.program = programMotionBlur,          .scale = 1, .colourCount = 1}},                     //  3 camera motion blur
+    {.pass = {.program = programDepthOfField1,       .scale = 1, .colourCount = 2}},                     //  4 depth of field
+    {.pass = {.program = programDepthOfField2,       .scale = 1, .colourCount = 1}},                     //  5 its second pass
+    {.pass = {.program = programChromaticAberration, .scale = 1, .colourCount = 1, .mipmapped = true}},  //  6 aberration
+    {.pass = {.program = programRadialBlur,          .scale = 1, .colourCount = 1, .mipmapped = true}},  //  7 radial lens blur
+    {.kind = PassKind::blurPyramid, .pass = {}},                                                         //  8 bloom pyramid
+    {.kind = PassKind::feedback, .pass = {.program = programEyeAdaptation, .colourCount = 1}},           //  9 eye adaptation
+    {.pass = {.program = programStreakGlare2,        .scale = 4, .colourCount = 1}},                     // 10 streak glare
+    {.pass = {.program = programToneMap,             .scale = 1, .colourCount = 0}},                     // 11 to the screen
 };
 // clang-format on
 
@@ -68,13 +66,13 @@ Pass* createScenePass(const ScenePassRow& row, int width, int height) {
     case PassKind::temporalAA:
       return new TemporalAAPass(width, height);
     case PassKind::blurPyramid:
-      return new BlurPyramidPass(width, height, false);
+      return new BlurPyramidPass(width, height);
     case PassKind::feedback:
-      return new FeedbackPass(width, height, row.program, row.colourCount, row.mipmapped, false);
+      return new FeedbackPass(width, height, row.pass);
     case PassKind::program:
       break;
   }
-  return new ProgramPass(width, height, row.program, row.scale, row.colourCount, row.mipmapped, false, false);
+  return new ProgramPass(width, height, row.pass);
 }
 
 }  // namespace
@@ -83,9 +81,8 @@ void buildScenePipeline() {
   Engine& e = engine();
   if (e.scenePipeline) return;
   int width = renderWidth, height = renderHeight;
-  sceneParticlePass =
-      new ParticlePass(width, height, scenePassRows[0].colourCount, scenePassRows[0].mipmapped, false);
-  e.scenePipeline = new PassPipeline(width, height, 2, true);
+  sceneParticlePass = new ParticlePass(width, height, scenePassRows[0].pass);
+  e.scenePipeline = new PassPipeline(width, height, {.colourCount = 2, .mipmapped = true, .withDepth = true});
   for (const ScenePassRow& row : scenePassRows) e.scenePipeline->addPass(createScenePass(row, width, height));
   e.scenePipeline->rewire(sceneRewiring, sizeof sceneRewiring / sizeof sceneRewiring[0]);
 }

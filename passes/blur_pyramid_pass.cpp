@@ -21,8 +21,8 @@ void allocateMipChain(GLuint texture) {
 
 }  // namespace
 
-BlurPyramidPass::BlurPyramidPass(int width, int height, bool drawOnce)
-    : Pass(width, height, 1, 1, true, drawOnce, false), program(programBloomChain) {
+BlurPyramidPass::BlurPyramidPass(int width, int height)
+    : Pass(width, height, {.colourCount = 1, .mipmapped = true}), program(programBloomChain) {
   create(workTarget, width, height, 1, true, false);
   allocateMipChain(colourTexture(workTarget, 0));
 }
@@ -37,8 +37,6 @@ void BlurPyramidPass::resize(int32_t width, int32_t height) {
 }
 
 void BlurPyramidPass::execute(float, int32_t) {
-  // This kind never sets drawn, so it draws on every call.
-  if (drawOnce && drawn) return;
   RenderTarget* source = target;
   RenderTarget* destination = &workTarget;
   useProgram(program);

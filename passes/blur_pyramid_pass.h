@@ -12,8 +12,8 @@ constexpr int blurPyramidLevels = 8;
 
 class BlurPyramidPass : public Pass {
  public:
-  // Full size, one mipmapped output, no depth.
-  BlurPyramidPass(int width, int height, bool drawOnce);
+  // Full size, one mipmapped output, no depth, the blur-chain program; it draws on every run.
+  BlurPyramidPass(int width, int height);
   ~BlurPyramidPass() override;
 
   // Sixteen draws of the blur-chain program, a horizontal then a vertical one per level; the

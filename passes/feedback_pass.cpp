@@ -24,10 +24,11 @@ void clearTarget(RenderTarget& target) {
 
 }  // namespace
 
-FeedbackPass::FeedbackPass(int width, int height, int32_t program, int colourCount, bool mipmapped,
-                           bool drawOnce)
-    : Pass(width, height, 1, colourCount, mipmapped, drawOnce, false), program(program) {
-  for (RenderTarget& history : historyTargets) create(history, width, height, colourCount, true, false);
+FeedbackPass::FeedbackPass(int width, int height, const PassDesc& desc)
+    : Pass(width, height,
+           {.colourCount = desc.colourCount, .mipmapped = desc.mipmapped, .drawOnce = desc.drawOnce}),
+      program(desc.program) {
+  for (RenderTarget& history : historyTargets) create(history, width, height, desc.colourCount, true, false);
   // The first frame reads a black previous result.
   clearTarget(*target);
   for (RenderTarget& history : historyTargets) clearTarget(history);

@@ -9,8 +9,9 @@
 
 class FeedbackPass : public Pass {
  public:
-  // Full size, no depth; the output and both histories start black.
-  FeedbackPass(int width, int height, int32_t program, int colourCount, bool mipmapped, bool drawOnce);
+  // Full size, no depth whatever desc says (the histories match the output texel for texel); the
+  // output and both histories start black.
+  FeedbackPass(int width, int height, const PassDesc& desc);
   ~FeedbackPass() override;
 
   // Runs the program into one history target with the other on unit 31 and the delta time

@@ -27,7 +27,7 @@ int levelsThatFit(int width, int height) {
 }  // namespace
 
 GlossyPyramidPass::GlossyPyramidPass(int width, int height, float scale)
-    : Pass(width, height, scale, 1, false, false, false) {
+    : Pass(width, height, {.scale = scale, .colourCount = 1}) {
   int pyramidWidth = scaledSize(renderWidth, scale), pyramidHeight = scaledSize(renderHeight, scale);
   create(pyramidTarget, pyramidWidth, pyramidHeight, 2, true, false);
   levelCount = levelsThatFit(pyramidWidth, pyramidHeight);

@@ -70,8 +70,9 @@ void unbindUnits(int count) {
 
 }  // namespace
 
-ParticlePass::ParticlePass(int width, int height, int colourCount, bool mipmapped, bool drawOnce)
-    : Pass(width, height, 1, colourCount, mipmapped, drawOnce, false) {
+ParticlePass::ParticlePass(int width, int height, const PassDesc& desc)
+    : Pass(width, height,
+           {.colourCount = desc.colourCount, .mipmapped = desc.mipmapped, .drawOnce = desc.drawOnce}) {
   for (RenderTarget& state : stateTargets) {
     create(state, particleStateSide, particleStateSide, stateTextureCount, true, false);
   }

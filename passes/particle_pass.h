@@ -14,8 +14,8 @@ constexpr int particleCount = particleStateSide * particleStateSide;
 
 class ParticlePass : public Pass {
  public:
-  // Full size, no depth; the simulation starts disabled.
-  ParticlePass(int width, int height, int colourCount, bool mipmapped, bool drawOnce);
+  // Full size, no depth whatever desc says, its own programs; the simulation starts disabled.
+  ParticlePass(int width, int height, const PassDesc& desc);
   ~ParticlePass() override;
 
   // The program that advances the state: above 0 and not 65535 enables the simulation; 0 or

@@ -27,11 +27,16 @@ void allocateMipChain() {
 
 }  // namespace
 
-Pass::Pass(int width, int height, float scale, int colourCount, bool mipmapped, bool drawOnce, bool withDepth)
-    : width(width), height(height), drawOnce(drawOnce), mipmapped(mipmapped), scale(scale) {
-  if (colourCount > 0) {
+Pass::Pass(int width, int height, const PassDesc& desc)
+    : width(width),
+      height(height),
+      drawOnce(desc.drawOnce),
+      mipmapped(desc.mipmapped),
+      scale(desc.scale == 0 ? 1 : desc.scale) {
+  if (desc.colourCount > 0) {
     target = new RenderTarget;
-    create(*target, scaledSize(width, scale), scaledSize(height, scale), colourCount, true, withDepth);
+    create(*target, scaledSize(width, scale), scaledSize(height, scale), desc.colourCount, true,
+           desc.withDepth);
     if (mipmapped) bindEveryColourTexture(*target, allocateMipChain);
   }
   glBindTexture(GL_TEXTURE_2D, 0);

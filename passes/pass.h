@@ -8,6 +8,17 @@
 #include "core/dyn_array.h"
 #include "gpu/render_target.h"
 
+// What a pass is built with; a field left zero takes its default. Kinds with a fixed shape
+// document which fields they read.
+struct PassDesc {
+  int32_t program = 0;     // the program a program pass runs; 0: the scene sets it with setProgram
+  float scale = 0;         // divisor of the render size; 0 means 1
+  int colourCount = 0;     // colour outputs; 0: no target, the pass draws into the bound framebuffer
+  bool mipmapped = false;  // the whole mip chain allocated now and rebuilt after every draw
+  bool drawOnce = false;   // draws at its first run only
+  bool withDepth = false;  // a depth attachment beside the colours
+};
+
 // One step of a pass pipeline: a target sized as a fraction of the render size, input textures
 // bound to units 0, 1, 2 … when it draws, and five virtual operations in this slot order.
 class Pass {
@@ -15,8 +26,8 @@ class Pass {
   // With colourCount 0 or less there is no target: the pass draws into whatever framebuffer is
   // bound when it runs. Every target is floatFormat (GL_RGBA16F, GL_DEPTH_COMPONENT32F).
   // The target is (width / scale) x (height / scale), each rounded to the nearest integer with
-  // ties to even. mipmapped allocates the whole chain now and rebuilds it after every draw.
-  Pass(int width, int height, float scale, int colourCount, bool mipmapped, bool drawOnce, bool withDepth);
+  // ties to even. The program is the kinds' business.
+  Pass(int width, int height, const PassDesc& desc);
 
   virtual int32_t programIndex();                               // slot 0: 0
   virtual void setExtraUniform(int32_t location, float value);  // slot 1: nothing

@@ -10,9 +10,9 @@
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
 
-PassPipeline::PassPipeline(int width, int height, int colourCount, bool mipmapped)
+PassPipeline::PassPipeline(int width, int height, const PassDesc& sceneBuffer)
     : width(width), height(height) {
-  addProgramPass(0, 1.0f, colourCount, mipmapped, false, true);
+  addProgramPass(sceneBuffer);
 }
 
 PassPipeline::~PassPipeline() {
@@ -25,14 +25,8 @@ int32_t PassPipeline::addPass(Pass* pass) {
   return static_cast<int32_t>(passes.count) - 1;
 }
 
-int32_t PassPipeline::addProgramPass(int32_t program, float scale, int colourCount, bool mipmapped,
-                                     bool drawOnce, bool withDepth) {
-  return addPass(new ProgramPass(width, height, program, scale, colourCount, mipmapped, drawOnce, withDepth));
-}
-
-int32_t PassPipeline::addModePass(float scale, int colourCount, bool mipmapped, bool drawOnce,
-                                  bool withDepth) {
-  return addPass(new ProgramPass(width, height, scale, colourCount, mipmapped, drawOnce, withDepth));
+int32_t PassPipeline::addProgramPass(const PassDesc& desc) {
+  return addPass(new ProgramPass(width, height, desc));
 }
 
 Pass* PassPipeline::passAt(int32_t position) {

@@ -22,9 +22,10 @@ constexpr PipelineRewire connectStep(int32_t from, int32_t to, int output) {
 }
 
 struct PassPipeline {
-  // Position 0 is a ProgramPass with program 0, scale 1 and depth: the scene draws into its
-  // target between beginFrame and run, and its program never runs.
-  PassPipeline(int width, int height, int colourCount, bool mipmapped);
+  // Position 0 is a ProgramPass built from sceneBuffer (the show's give it depth and no
+  // program): the scene draws into its target between beginFrame and run, and its program
+  // never runs.
+  PassPipeline(int width, int height, const PassDesc& sceneBuffer);
   // The show never destroys a pipeline; tests give back the passes and their GL objects.
   ~PassPipeline();
 
@@ -34,11 +35,9 @@ struct PassPipeline {
   // Appends the pass (the pipeline owns it from here on), feeding it every output of the pass
   // before it; returns its position.
   int32_t addPass(Pass* pass);
-  // A ProgramPass at the pipeline's stored size; returns its position.
-  int32_t addProgramPass(int32_t program, float scale, int colourCount, bool mipmapped, bool drawOnce,
-                         bool withDepth);
-  // The same without a program: the scene sets it with setPassProgram before the pass runs.
-  int32_t addModePass(float scale, int colourCount, bool mipmapped, bool drawOnce, bool withDepth);
+  // A ProgramPass at the pipeline's stored size; returns its position. With program 0 the scene
+  // sets the program with setPassProgram before the pass runs.
+  int32_t addProgramPass(const PassDesc& desc);
 
   void connect(int32_t from, int32_t to, int k);  // output k of from becomes the next input of to
   void clearPassInputs(int32_t position);

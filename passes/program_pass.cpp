@@ -9,13 +9,8 @@
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
 
-ProgramPass::ProgramPass(int width, int height, int32_t program, float scale, int colourCount, bool mipmapped,
-                         bool drawOnce, bool withDepth)
-    : Pass(width, height, scale, colourCount, mipmapped, drawOnce, withDepth), program(program) {}
-
-ProgramPass::ProgramPass(int width, int height, float scale, int colourCount, bool mipmapped, bool drawOnce,
-                         bool withDepth)
-    : Pass(width, height, scale, colourCount, mipmapped, drawOnce, withDepth) {}
+ProgramPass::ProgramPass(int width, int height, const PassDesc& desc)
+    : Pass(width, height, desc), program(desc.program) {}
 
 int32_t ProgramPass::programIndex() { return program; }
 

@@ -7,11 +7,8 @@
 
 class ProgramPass : public Pass {
  public:
-  ProgramPass(int width, int height, int32_t program, float scale, int colourCount, bool mipmapped,
-              bool drawOnce, bool withDepth);
-  // Program 0 until the scene sets the real one with setProgram before the pass first runs.
-  ProgramPass(int width, int height, float scale, int colourCount, bool mipmapped, bool drawOnce,
-              bool withDepth);
+  // With program 0 the scene sets the real one with setProgram before the pass first runs.
+  ProgramPass(int width, int height, const PassDesc& desc);
 
   int32_t programIndex() override;
   void setExtraUniform(int32_t location, float value) override;

@@ -39,7 +39,7 @@ void restartHistories(const GLuint (&histories)[2], int width, int height) {
 
 }  // namespace
 
-TemporalAAPass::TemporalAAPass(int width, int height) : Pass(width, height, 1, 2, false, false, false) {
+TemporalAAPass::TemporalAAPass(int width, int height) : Pass(width, height, {.colourCount = 2}) {
   glGenTextures(2, historyTextures);
   for (GLuint history : historyTextures) {
     glBindTexture(GL_TEXTURE_2D, history);

@@ -66,7 +66,7 @@ class BlurPyramidPassTest : public testing::Test {
 };
 
 TEST_F(BlurPyramidPassTest, EachLevelIsDrawnWholeAtItsSizeWithItsPixelSize) {
-  BlurPyramidPass pass(320, 180, false);
+  BlurPyramidPass pass(320, 180);
   EXPECT_EQ(pass.program, probeProgram);
   GLuint input = solidTexture(0, 0, 0, 0);
   pass.inputs.push(input);
@@ -91,7 +91,7 @@ TEST_F(BlurPyramidPassTest, EachLevelIsDrawnWholeAtItsSizeWithItsPixelSize) {
 
 TEST_F(BlurPyramidPassTest, AtTheShowsSizeItShadesNoMoreThanThreeFullSizeDrawsOfPixels) {
   // Every level twice, 1280 x 720 down to 10 x 5: 2.67 times the pixels of one full-size draw.
-  BlurPyramidPass pass(1280, 720, false);
+  BlurPyramidPass pass(1280, 720);
   GLuint input = solidTexture(0, 0, 0, 0);
   pass.inputs.push(input);
   GLuint query = 0;
@@ -110,7 +110,7 @@ TEST_F(BlurPyramidPassTest, AtTheShowsSizeItShadesNoMoreThanThreeFullSizeDrawsOf
 }
 
 TEST_F(BlurPyramidPassTest, TheFirstDrawReadsInputZeroAndEveryOtherTheOtherTarget) {
-  BlurPyramidPass pass(320, 180, false);
+  BlurPyramidPass pass(320, 180);
   pass.program = chainProgram;
   GLuint input = solidTexture(0.25f, 0.25f, 0.25f, 0.25f);
   pass.inputs.push(input);
@@ -126,7 +126,7 @@ TEST_F(BlurPyramidPassTest, TheFirstDrawReadsInputZeroAndEveryOtherTheOtherTarge
 }
 
 TEST_F(BlurPyramidPassTest, AfterwardsBothTexturesCanBeSampledFromLevelZeroToEight) {
-  BlurPyramidPass pass(64, 36, false);
+  BlurPyramidPass pass(64, 36);
   GLuint input = solidTexture(0, 0, 0, 0);
   pass.inputs.push(input);
   pass.execute(0, 8);
@@ -142,7 +142,7 @@ TEST_F(BlurPyramidPassTest, AfterwardsBothTexturesCanBeSampledFromLevelZeroToEig
 }
 
 TEST_F(BlurPyramidPassTest, ATwoByOnePassStopsAfterLevelOne) {
-  BlurPyramidPass pass(2, 1, false);
+  BlurPyramidPass pass(2, 1);
   GLuint input = solidTexture(0, 0, 0, 0);
   pass.inputs.push(input);
   startGlCallLog();
@@ -154,7 +154,7 @@ TEST_F(BlurPyramidPassTest, ATwoByOnePassStopsAfterLevelOne) {
 }
 
 TEST_F(BlurPyramidPassTest, AResizedPyramidDrawsEveryLevelAtTheNewSize) {
-  BlurPyramidPass pass(320, 180, false);
+  BlurPyramidPass pass(320, 180);
   GLuint input = solidTexture(0, 0, 0, 0);
   pass.inputs.push(input);
   pass.execute(0, 8);

@@ -48,7 +48,7 @@ class FeedbackPassTest : public testing::Test {
 
 TEST_F(FeedbackPassTest, EachFrameReadsThePreviousResultAndTheOutputKeepsItsName) {
   GLuint input = solidTexture(1, 0, 0, 1);
-  FeedbackPass pass(32, 18, feedbackProgram, 1, false, false);
+  FeedbackPass pass(32, 18, {.program = feedbackProgram, .colourCount = 1});
   GLuint output = pass.output(0);
   EXPECT_FLOAT_EQ(red(output), 0.0f) << "starts black";
   pass.inputs.push(input);
@@ -67,7 +67,7 @@ TEST_F(FeedbackPassTest, EachFrameReadsThePreviousResultAndTheOutputKeepsItsName
 
 TEST_F(FeedbackPassTest, TheFrameTimeReachesLocation800AndARepeatedFrameGivesTheFloor) {
   GLuint input = solidTexture(1, 0, 0, 1);
-  FeedbackPass pass(16, 16, feedbackProgram, 1, false, false);
+  FeedbackPass pass(16, 16, {.program = feedbackProgram, .colourCount = 1});
   pass.inputs.push(input);
   pass.execute(0, 9);
   EXPECT_FLOAT_EQ(uniformFloat(feedbackProgram, 800), 0.5f);
@@ -79,7 +79,7 @@ TEST_F(FeedbackPassTest, TheFrameTimeReachesLocation800AndARepeatedFrameGivesThe
 
 TEST_F(FeedbackPassTest, ADrawOncePassRunsItsProgramOnceAndKeepsThatCopy) {
   GLuint input = solidTexture(1, 0, 0, 1);
-  FeedbackPass pass(16, 16, feedbackProgram, 1, false, true);
+  FeedbackPass pass(16, 16, {.program = feedbackProgram, .colourCount = 1, .drawOnce = true});
   pass.inputs.push(input);
   pass.execute(0, 9);
   pass.execute(0, 9);

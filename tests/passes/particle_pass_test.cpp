@@ -84,7 +84,7 @@ class ParticlePassTest : public testing::Test {
 };
 
 TEST_F(ParticlePassTest, AFreshStartRunsAnInitialisingStepThenANormalOneBothWithNoTimeBetween) {
-  ParticlePass pass(32, 18, 2, true, false);
+  ParticlePass pass(32, 18, {.colourCount = 2, .mipmapped = true});
   EXPECT_EQ(pass.drawProgram, drawProgram);
   EXPECT_FALSE(pass.simulationEnabled());
   pass.setSimulationProgram(simulationProgram);
@@ -113,7 +113,7 @@ TEST_F(ParticlePassTest, AFreshStartRunsAnInitialisingStepThenANormalOneBothWith
 }
 
 TEST_F(ParticlePassTest, EveryParticleIsDrawnOnceWithAdditiveBlending) {
-  ParticlePass pass(256, 128, 2, false, false);
+  ParticlePass pass(256, 128, {.colourCount = 2});
   pass.setSimulationProgram(simulationProgram);
   pass.execute(0, 1);
   std::vector<float> red(256 * 128 * 4);
@@ -131,7 +131,7 @@ TEST_F(ParticlePassTest, EveryParticleIsDrawnOnceWithAdditiveBlending) {
 TEST_F(ParticlePassTest, NoProgramZeroAnd65535LeaveTheStateAloneAndTheOutputClear) {
   for (int32_t program : {-1, 0, 65535}) {
     SCOPED_TRACE("program " + std::to_string(program));
-    ParticlePass pass(32, 18, 2, true, false);
+    ParticlePass pass(32, 18, {.colourCount = 2, .mipmapped = true});
     pass.setSimulationProgram(program);
     EXPECT_FALSE(pass.simulationEnabled());
     bind(*pass.target);
@@ -151,7 +151,7 @@ TEST(ParticlePassDeathTest, AProgramOutsideTheTableStopsWithAMessage) {
   EXPECT_EXIT(
       {
         createTestGlContext(windowSize, windowSize);
-        ParticlePass pass(32, 18, 2, false, false);
+        ParticlePass pass(32, 18, {.colourCount = 2});
         pass.setSimulationProgram(41);
       },
       testing::ExitedWithCode(1), "simulation program 41 is not a program");

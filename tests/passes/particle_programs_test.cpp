@@ -171,7 +171,7 @@ float brightnessNear(const std::vector<Texel>& picture, std::array<int, 2> at) {
 // formula gives; a dark particle and one that crossed more than a quarter of the screen since
 // the last frame draw nothing, one that moved a little does.
 TEST_F(ParticleProgramsTest, SpritesShowWhereTheStateSaysAndTheGeometryStageSkipsDarkAndFastParticles) {
-  ParticlePass pass(targetWidth, targetHeight, 2, false, false);
+  ParticlePass pass(targetWidth, targetHeight, {.colourCount = 2});
   pass.inputs.push(farScene);
   for (RenderTarget& state : pass.stateTargets) clearState(state);
   auto place = [&](int particle, Texel position, Texel velocity, Texel colour) {
@@ -204,7 +204,7 @@ TEST_F(ParticleProgramsTest, SpritesShowWhereTheStateSaysAndTheGeometryStageSkip
 // After the first frame of program 13 every particle sits at its random reset point, velocity
 // 0.001, with the random colour.
 TEST_F(ParticleProgramsTest, ProgramThirteenResetsToTheRandomBoxAndColour) {
-  ParticlePass pass(targetWidth, targetHeight, 2, false, false);
+  ParticlePass pass(targetWidth, targetHeight, {.colourCount = 2});
   pass.inputs.push(farScene);
   pass.setSimulationProgram(programParticleReset);
   pass.execute(2.0f, 1);
@@ -241,7 +241,7 @@ TEST_F(ParticleProgramsTest, ProgramThirteenResetsToTheRandomBoxAndColour) {
 TEST_F(ParticleProgramsTest, ProgramFourteenRespawnsStarsBeyondTheirThreshold) {
   constexpr float range = 1000;
   setSlots(41, {0, 1.8f, -10, 1, 0, range});  // 520, 521, 522, 530 moving, 531 no speed, 550
-  ParticlePass pass(targetWidth, targetHeight, 2, false, false);
+  ParticlePass pass(targetWidth, targetHeight, {.colourCount = 2});
   pass.inputs.push(farScene);
   pass.setSimulationProgram(programStarField);
   pass.execute(3.0f, 1);

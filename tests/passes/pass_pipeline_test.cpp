@@ -46,8 +46,7 @@ std::vector<std::string> journal;
 
 class RecordingPass : public Pass {
  public:
-  RecordingPass(int width, int height, int colourCount)
-      : Pass(width, height, 1, colourCount, false, false, false) {}
+  RecordingPass(int width, int height, int colourCount) : Pass(width, height, {.colourCount = colourCount}) {}
   void execute(float time, int32_t position) override {
     journal.push_back("execute " + std::to_string(position) + " at " + std::to_string(time));
   }
@@ -78,7 +77,7 @@ class PassPipelineTest : public testing::Test {
 };
 
 TEST_F(PassPipelineTest, PositionZeroIsAProgramZeroSceneBufferWithDepthAtFullSize) {
-  PassPipeline pipeline(32, 18, 2, true);
+  PassPipeline pipeline(32, 18, {.colourCount = 2, .mipmapped = true, .withDepth = true});
   ASSERT_EQ(pipeline.passes.count, 1u);
   Pass* buffer = pipeline.passAt(0);
   EXPECT_EQ(buffer->programIndex(), 0);
@@ -93,9 +92,9 @@ TEST_F(PassPipelineTest, PositionZeroIsAProgramZeroSceneBufferWithDepthAtFullSiz
 }
 
 TEST_F(PassPipelineTest, EachAddedPassReceivesEveryOutputOfThePassBeforeIt) {
-  PassPipeline pipeline(32, 18, 2, false);
-  EXPECT_EQ(pipeline.addProgramPass(bareProgram, 2, 3, false, false, false), 1);
-  EXPECT_EQ(pipeline.addModePass(4, 1, false, false, false), 2);
+  PassPipeline pipeline(32, 18, {.colourCount = 2, .withDepth = true});
+  EXPECT_EQ(pipeline.addProgramPass({.program = bareProgram, .scale = 2, .colourCount = 3}), 1);
+  EXPECT_EQ(pipeline.addProgramPass({.scale = 4, .colourCount = 1}), 2);
   EXPECT_EQ(pipeline.addPass(new RecordingPass(32, 18, 1)), 3);
 
   Pass* first = pipeline.passAt(1);
@@ -113,9 +112,9 @@ TEST_F(PassPipelineTest, EachAddedPassReceivesEveryOutputOfThePassBeforeIt) {
 }
 
 TEST_F(PassPipelineTest, ConnectAppendsOneOutputAndClearPassInputsEmptiesTheList) {
-  PassPipeline pipeline(32, 18, 2, false);
-  pipeline.addProgramPass(bareProgram, 1, 2, false, false, false);
-  pipeline.addProgramPass(bareProgram, 1, 1, false, false, false);
+  PassPipeline pipeline(32, 18, {.colourCount = 2, .withDepth = true});
+  pipeline.addProgramPass({.program = bareProgram, .colourCount = 2});
+  pipeline.addProgramPass({.program = bareProgram, .colourCount = 1});
   pipeline.clearPassInputs(2);
   EXPECT_THAT(inputsOf(*pipeline.passAt(2)), IsEmpty());
   pipeline.connect(0, 2, 1);
@@ -126,7 +125,7 @@ TEST_F(PassPipelineTest, ConnectAppendsOneOutputAndClearPassInputsEmptiesTheList
 }
 
 TEST_F(PassPipelineTest, RunFromZeroExecutesOneToFourAndLeavesTheSceneBufferBound) {
-  PassPipeline pipeline(32, 18, 1, false);
+  PassPipeline pipeline(32, 18, {.colourCount = 1, .withDepth = true});
   for (int i = 1; i < 12; ++i) pipeline.addPass(new RecordingPass(32, 18, 1));
   pipeline.beginFrame();
   GLuint sceneBuffer = pipeline.passAt(0)->target->framebuffer.name;
@@ -140,7 +139,7 @@ TEST_F(PassPipelineTest, RunFromZeroExecutesOneToFourAndLeavesTheSceneBufferBoun
 }
 
 TEST_F(PassPipelineTest, RunFromOneEndsTheSceneBufferAndCapsLastAtTheChain) {
-  PassPipeline pipeline(32, 18, 1, false);
+  PassPipeline pipeline(32, 18, {.colourCount = 1, .withDepth = true});
   for (int i = 1; i < 12; ++i) pipeline.addPass(new RecordingPass(32, 18, 1));
   pipeline.beginFrame();
   pipeline.run(1.0f, 1, 9999);
@@ -154,7 +153,7 @@ TEST_F(PassPipelineTest, RunFromOneEndsTheSceneBufferAndCapsLastAtTheChain) {
 // The profiler's hooks wrap each pass's execute, and time position 0 from beginFrame to the end
 // of the scene buffer; a pipeline pointer tells pipelines apart.
 TEST_F(PassPipelineTest, TimingHooksWrapEveryExecutedPassAndTheSceneBuffer) {
-  PassPipeline pipeline(32, 18, 1, false);
+  PassPipeline pipeline(32, 18, {.colourCount = 1, .withDepth = true});
   for (int i = 1; i < 4; ++i) pipeline.addPass(new RecordingPass(32, 18, 1));
   static const PassPipeline* expectedPipeline = nullptr;
   expectedPipeline = &pipeline;
@@ -179,7 +178,7 @@ TEST_F(PassPipelineTest, TimingHooksWrapEveryExecutedPassAndTheSceneBuffer) {
 }
 
 TEST_F(PassPipelineTest, UpdateSizeAtAnUnchangedRenderSizeMakesNoCall) {
-  PassPipeline pipeline(32, 18, 2, true);
+  PassPipeline pipeline(32, 18, {.colourCount = 2, .mipmapped = true, .withDepth = true});
   pipeline.addPass(new RecordingPass(32, 18, 1));
   startGlCallLog();
   pipeline.updateSize();
@@ -188,9 +187,9 @@ TEST_F(PassPipelineTest, UpdateSizeAtAnUnchangedRenderSizeMakesNoCall) {
 }
 
 TEST_F(PassPipelineTest, EveryPassIsResizedInChainOrderEachTimeTheRenderSizeChanges) {
-  PassPipeline pipeline(32, 18, 1, false);
+  PassPipeline pipeline(32, 18, {.colourCount = 1, .withDepth = true});
   pipeline.addPass(new RecordingPass(32, 18, 1));
-  pipeline.addProgramPass(bareProgram, 2, 1, false, false, false);
+  pipeline.addProgramPass({.program = bareProgram, .scale = 2, .colourCount = 1});
   pipeline.addPass(new RecordingPass(32, 18, 1));
   renderWidth = 16;
   renderHeight = 16;
@@ -212,8 +211,8 @@ TEST_F(PassPipelineTest, EveryPassIsResizedInChainOrderEachTimeTheRenderSizeChan
 }
 
 TEST_F(PassPipelineTest, SettersReachADeclaredLocationAndLeaveThatProgramCurrent) {
-  PassPipeline pipeline(32, 18, 1, false);
-  pipeline.addProgramPass(uniformsProgram, 1, 1, false, false, false);
+  PassPipeline pipeline(32, 18, {.colourCount = 1, .withDepth = true});
+  pipeline.addProgramPass({.program = uniformsProgram, .colourCount = 1});
   gl.glUseProgram(0);
   pipeline.setPassFloat(1, 0, 7.5f);
   EXPECT_EQ(currentProgram(), static_cast<GLint>(programHandle(uniformsProgram)));
@@ -233,9 +232,9 @@ TEST_F(PassPipelineTest, SettersReachADeclaredLocationAndLeaveThatProgramCurrent
 }
 
 TEST_F(PassPipelineTest, ASetterAimedAtALocationTheProgramLacksChangesNothing) {
-  PassPipeline pipeline(32, 18, 1, false);
-  pipeline.addProgramPass(bareProgram, 1, 1, false, false, false);
-  pipeline.addProgramPass(uniformsProgram, 1, 1, false, false, false);
+  PassPipeline pipeline(32, 18, {.colourCount = 1, .withDepth = true});
+  pipeline.addProgramPass({.program = bareProgram, .colourCount = 1});
+  pipeline.addProgramPass({.program = uniformsProgram, .colourCount = 1});
   useProgram(uniformsProgram);
   float values[16] = {};
   Mat4 matrix;

@@ -37,16 +37,17 @@ struct SizeCase {
 
 class PassSizeTest : public PassTest, public testing::WithParamInterface<SizeCase> {};
 
-// 1280 / 3 = 426.667 rounds up; 5 / 2 and 7 / 2 are ties, which go to the even neighbour.
+// 1280 / 3 = 426.667 rounds up; 5 / 2 and 7 / 2 are ties, which go to the even neighbour; a
+// scale left 0 means 1.
 INSTANTIATE_TEST_SUITE_P(Scales, PassSizeTest,
                          testing::Values(SizeCase{1280, 720, 4, 320, 180},
                                          SizeCase{1280, 720, 2.5f, 512, 288},
                                          SizeCase{1280, 720, 3, 427, 240}, SizeCase{5, 7, 2, 2, 4},
-                                         SizeCase{512, 512, 1, 512, 512}));
+                                         SizeCase{512, 512, 1, 512, 512}, SizeCase{640, 360, 0, 640, 360}));
 
 TEST_P(PassSizeTest, TheTargetIsTheRenderSizeDividedByScaleRoundedToNearestEven) {
   const SizeCase& c = GetParam();
-  Pass pass(c.width, c.height, c.scale, 1, false, false, true);
+  Pass pass(c.width, c.height, {.scale = c.scale, .colourCount = 1, .withDepth = true});
   ASSERT_NE(pass.target, nullptr);
   EXPECT_EQ(pass.target->width, c.targetWidth);
   EXPECT_EQ(pass.target->height, c.targetHeight);
@@ -63,7 +64,7 @@ TEST_P(PassSizeTest, TheTargetIsTheRenderSizeDividedByScaleRoundedToNearestEven)
 }
 
 TEST_F(PassTest, ResizeStoresTheRenderSizeAndKeepsTheOutputs) {
-  Pass pass(1280, 720, 4, 2, false, false, false);
+  Pass pass(1280, 720, {.scale = 4, .colourCount = 2});
   const GLuint first = pass.output(0), second = pass.output(1);
   pass.resize(512, 512);
   EXPECT_EQ(pass.width, 512);
@@ -87,7 +88,7 @@ TEST_F(PassTest, APassWithoutColourOutputsDrawsIntoTheFramebufferAlreadyBound) {
   GLuint outer = bindFramebufferWith(GL_TEXTURE_2D, texture);
   glViewport(1, 2, 5, 6);
 
-  Pass pass(1280, 720, 1, 0, true, false, true);
+  Pass pass(1280, 720, {.mipmapped = true, .withDepth = true});
   EXPECT_EQ(pass.target, nullptr);
   EXPECT_EQ(pass.outputCount(), 0);
   startGlCallLog();
@@ -109,8 +110,8 @@ TEST_F(PassTest, APassWithoutColourOutputsDrawsIntoTheFramebufferAlreadyBound) {
 }
 
 TEST_F(PassTest, BeginBindsTheTargetAndEndReturnsToTheOuterFramebuffer) {
-  Pass outer(64, 32, 2, 1, false, false, false);
-  Pass inner(64, 32, 4, 1, false, false, false);
+  Pass outer(64, 32, {.scale = 2, .colourCount = 1});
+  Pass inner(64, 32, {.scale = 4, .colourCount = 1});
   outer.begin();
   inner.begin();
   EXPECT_EQ(boundFramebuffer(), inner.target->framebuffer.name);
@@ -124,7 +125,7 @@ TEST_F(PassTest, BeginBindsTheTargetAndEndReturnsToTheOuterFramebuffer) {
 }
 
 TEST_F(PassTest, AMipmappedPassRebuildsItsChainAfterEachDrawAtTheCurrentSize) {
-  Pass pass(64, 64, 2, 2, true, false, false);
+  Pass pass(64, 64, {.scale = 2, .colourCount = 2, .mipmapped = true});
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(textureParameter(pass.output(i), GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     EXPECT_EQ(textureParameter(pass.output(i), GL_TEXTURE_MAG_FILTER), GL_LINEAR);
@@ -149,7 +150,7 @@ TEST_F(PassTest, AMipmappedPassRebuildsItsChainAfterEachDrawAtTheCurrentSize) {
 }
 
 TEST_F(PassTest, APlainPassLeavesTheCoarserLevelsAlone) {
-  Pass pass(16, 16, 1, 1, false, false, false);
+  Pass pass(16, 16, {.colourCount = 1});
   pass.begin();
   clearColour(1, 1, 1, 1);
   pass.end();
@@ -158,10 +159,10 @@ TEST_F(PassTest, APlainPassLeavesTheCoarserLevelsAlone) {
 }
 
 TEST_F(PassTest, InputsAreOutputsOfOtherPassesInOrder) {
-  Pass p(16, 16, 1, 2, false, false, false);
-  Pass q(16, 16, 1, 1, false, false, false);
-  Pass none(16, 16, 1, 0, false, false, false);
-  Pass r(16, 16, 1, 1, false, false, false);
+  Pass p(16, 16, {.colourCount = 2});
+  Pass q(16, 16, {.colourCount = 1});
+  Pass none(16, 16, {});
+  Pass r(16, 16, {.colourCount = 1});
   EXPECT_EQ(r.inputs.count, 0u);
 
   r.addInputsFrom(p);
@@ -179,9 +180,9 @@ TEST_F(PassTest, InputsAreOutputsOfOtherPassesInOrder) {
 
 TEST_F(PassTest, AskingForAnOutputThatDoesNotExistStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  Pass q(16, 16, 1, 1, false, false, false);
-  Pass none(16, 16, 1, 0, false, false, false);
-  Pass r(16, 16, 1, 1, false, false, false);
+  Pass q(16, 16, {.colourCount = 1});
+  Pass none(16, 16, {});
+  Pass r(16, 16, {.colourCount = 1});
   EXPECT_EXIT(r.addInput(q, 1), testing::ExitedWithCode(1), "colour texture 1 of a 16x16 render target");
   EXPECT_EXIT(r.addInput(none, 0), testing::ExitedWithCode(1),
               "output 0 asked of a pass without colour outputs");
@@ -208,7 +209,7 @@ TEST(PassSlotTest, TheFiveOperationsKeepTheirSlotOrder) {
 }
 
 TEST_F(PassTest, TheBaseOperationsDoNothing) {
-  Pass pass(16, 16, 1, 1, false, false, false);
+  Pass pass(16, 16, {.colourCount = 1});
   startGlCallLog();
   EXPECT_EQ(pass.programIndex(), 0);
   pass.setExtraUniform(1001, 1.0f);

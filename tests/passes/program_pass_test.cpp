@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, PixelSizeTest,
 
 TEST_P(PixelSizeTest, UploadsThePixelSizeAndScaleOfTheStoredRenderSize) {
   const PixelSizeCase& c = GetParam();
-  ProgramPass pass(1280, 720, probeProgram, c.scale, 1, false, false, false);
+  ProgramPass pass(1280, 720, {.program = probeProgram, .scale = c.scale, .colourCount = 1});
   pass.execute(0, 0);
   EXPECT_FLOAT_EQ(uniformFloat(probeProgram, 1000, 0), c.pixelWidth);
   EXPECT_FLOAT_EQ(uniformFloat(probeProgram, 1000, 1), c.pixelHeight);
@@ -191,7 +191,7 @@ TEST_P(PixelSizeTest, UploadsThePixelSizeAndScaleOfTheStoredRenderSize) {
 }
 
 TEST_F(ProgramPassTest, UploadsTimeFrameIndexAndTheExtraUniformOnEveryExecute) {
-  ProgramPass pass(16, 16, probeProgram, 1, 1, false, false, false);
+  ProgramPass pass(16, 16, {.program = probeProgram, .colourCount = 1});
   frameIndex = 77;
   pass.setExtraUniform(1001, 1.0f);
   pass.execute(5.5f, 2);
@@ -216,7 +216,7 @@ TEST_F(ProgramPassTest, UploadsTimeFrameIndexAndTheExtraUniformOnEveryExecute) {
 // The picture shows the value the draw used: set after the draw, the first frame would see the
 // sentinel and each later one the position before.
 TEST_F(ProgramPassTest, WithSetsPassIndexTheDrawSeesThePositionAtLocation1023) {
-  ProgramPass pass(16, 16, probeProgram, 1, 1, false, false, false);
+  ProgramPass pass(16, 16, {.program = probeProgram, .colourCount = 1});
   pass.setsPassIndex = true;
   pass.execute(0, 3);
   EXPECT_FLOAT_EQ(uniformFloat(probeProgram, 1023), 3.0f);
@@ -233,7 +233,7 @@ TEST_F(ProgramPassTest, ParameterBindingsReachTheProgram) {
   ParameterBank& bank = engine().parameters;
   bank.current[10] = 0.25f;
   bank.current[13] = 0.75f;
-  ProgramPass pass(16, 16, bindingProgram, 1, 1, false, false, false);
+  ProgramPass pass(16, 16, {.program = bindingProgram, .colourCount = 1});
   pass.execute(0, 0);
   EXPECT_FLOAT_EQ(uniformFloat(bindingProgram, 999, 0), 0.25f);
   EXPECT_FLOAT_EQ(uniformFloat(bindingProgram, 999, 3), 0.75f);
@@ -242,7 +242,7 @@ TEST_F(ProgramPassTest, ParameterBindingsReachTheProgram) {
 }
 
 TEST_F(ProgramPassTest, AProgramDeclaringNoStandardLocationReceivesNoUniformCall) {
-  ProgramPass pass(16, 16, bareProgram, 2, 1, false, false, false);
+  ProgramPass pass(16, 16, {.program = bareProgram, .scale = 2, .colourCount = 1});
   pass.setExtraUniform(1001, 1.0f);
   startGlCallLog();
   pass.execute(1.0f, 4);
@@ -253,7 +253,7 @@ TEST_F(ProgramPassTest, AProgramDeclaringNoStandardLocationReceivesNoUniformCall
 
 TEST_F(ProgramPassTest, InputsAreBoundToUnitsInOrderAndReleasedAfterTheDraw) {
   GLuint red = solidTexture(1, 0, 0), green = solidTexture(0, 1, 0);
-  ProgramPass pass(16, 16, probeProgram, 1, 1, false, false, false);
+  ProgramPass pass(16, 16, {.program = probeProgram, .colourCount = 1});
   pass.inputs.push(red);
   pass.inputs.push(green);
   pass.execute(0, 0);
@@ -283,7 +283,7 @@ TEST_F(ProgramPassTest, InputsAreBoundToUnitsInOrderAndReleasedAfterTheDraw) {
 
 TEST_F(ProgramPassTest, ADrawOncePassMakesNoGlCallAfterItsFirstDraw) {
   GLuint red = solidTexture(1, 0, 0), green = solidTexture(0, 1, 0);
-  ProgramPass pass(16, 16, bareProgram, 1, 1, false, true, false);
+  ProgramPass pass(16, 16, {.program = bareProgram, .colourCount = 1, .drawOnce = true});
   pass.inputs.push(red);
   pass.execute(0, 0);
   EXPECT_TRUE(pass.drawn);
@@ -302,7 +302,7 @@ TEST_F(ProgramPassTest, APassWithoutOutputsDrawsIntoTheBoundFramebufferWithItsVi
   GLuint canvas = solidTexture(0, 0, 0), green = solidTexture(0, 1, 0);
   GLuint framebuffer = bindFramebufferWith(GL_TEXTURE_2D, canvas);
   glViewport(0, 0, 4, 4);
-  ProgramPass pass(1280, 720, 1, 0, false, false, false);
+  ProgramPass pass(1280, 720, {});
   pass.setProgram(bareProgram);
   EXPECT_EQ(pass.programIndex(), bareProgram);
   pass.inputs.push(green);
@@ -317,14 +317,21 @@ TEST_F(ProgramPassTest, APassWithoutOutputsDrawsIntoTheBoundFramebufferWithItsVi
   glDeleteTextures(1, &green);
 }
 
-TEST_F(ProgramPassTest, TheProgramlessFormStartsAtProgramZeroWithNoExtraUniform) {
-  ProgramPass pass(16, 16, 2, 1, false, false, false);
+TEST_F(ProgramPassTest, ADescriptionLeftZeroGivesProgramZeroAFullSizeTargetAndNoExtraUniform) {
+  ProgramPass pass(16, 8, {.colourCount = 1});
   EXPECT_EQ(pass.programIndex(), 0);
   EXPECT_EQ(pass.extraUniformLocation, -1);
-  EXPECT_EQ(pass.target->width, 8);
-  ProgramPass withProgram(16, 16, 5, 2, 1, false, false, false);
+  EXPECT_EQ(pass.scale, 1.0f);
+  EXPECT_FALSE(pass.mipmapped);
+  EXPECT_FALSE(pass.drawOnce);
+  ASSERT_NE(pass.target, nullptr);
+  EXPECT_EQ(pass.target->width, 16);
+  EXPECT_EQ(pass.target->height, 8);
+  EXPECT_FALSE(pass.target->hasDepth);
+  ProgramPass withProgram(16, 8, {.program = 5, .scale = 2, .colourCount = 1});
   EXPECT_EQ(withProgram.programIndex(), 5);
-  EXPECT_EQ(withProgram.extraUniformLocation, -1);
+  EXPECT_EQ(withProgram.target->width, 8);
+  EXPECT_EQ(withProgram.target->height, 4);
 }
 
 }  // namespace

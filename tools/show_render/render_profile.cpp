@@ -102,7 +102,7 @@ GLuint64 queryResult(GLuint query) {
 
 // A pass over the whole render size reading the picture the bloom pyramid reads.
 Pass* createReference(int32_t program, const PassPipeline& pipeline) {
-  auto* pass = new ProgramPass(renderWidth, renderHeight, program, 1, 1, false, false, false);
+  auto* pass = new ProgramPass(renderWidth, renderHeight, {.program = program, .colourCount = 1});
   pass->addInput(*pipeline.passes[radialBlurPosition], 0);
   return pass;
 }
