@@ -22,18 +22,14 @@ void writeShowLine(const char* format, va_list arguments) {
 
 }  // namespace
 
-#ifdef SHOW_FUZZ
 void (*fatalStopHook)() = nullptr;
-#endif
 
 void fatalStop(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   writeShowLine(format, arguments);
   va_end(arguments);
-#ifdef SHOW_FUZZ
   if (fatalStopHook) fatalStopHook();
-#endif
   platformExitProcess(1);
 }
 

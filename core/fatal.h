@@ -12,9 +12,7 @@
 // refuses or plays in part without stopping.
 void showNotice(const char* format, ...) __attribute__((format(platformPrintfFormat, 1, 2)));
 
-#ifdef SHOW_FUZZ
-// Fuzzing builds only: when set, fatalStop calls it after its message instead of ending the
-// process, so that a fuzz target can count a clean refusal as a pass. It must not return
-// (it throws or jumps back into the target).
+// When set, fatalStop calls it after its message instead of ending the process: a fuzz target
+// counts a clean refusal as a pass, and the preview keeps its last good show after a refused
+// edit. It must not return (it throws or jumps back to its caller). The player never sets it.
 extern void (*fatalStopHook)();
-#endif

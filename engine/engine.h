@@ -132,6 +132,12 @@ int imageArrayCount();
 // list order with one loading frame after each.
 void startEngine(const EngineStartup& startup);
 
+// For tools that follow an edited show in a running process: the show the engine holds is
+// unloaded, the streams of startup are loaded and every node's setup runs, without loading
+// frames. The factories of startup are not looked at; those of the start-up stay. Programs,
+// pipelines, probes and text layers are kept, so nothing is compiled again.
+void reloadEngine(const EngineStartup& startup);
+
 // The last start-up step before the show: every node draws six frames at time 0 (so that
 // drivers compile and allocate everything on the way), node by node, with one loading frame
 // after each node. The frames are thrown away, so they are drawn at width x height (each at

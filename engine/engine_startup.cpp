@@ -16,6 +16,12 @@ void startEngine(const EngineStartup& startup) {
   }
 }
 
+void reloadEngine(const EngineStartup& startup) {
+  unloadProject();
+  loadProject(startup.streams, startup.loadImageArray);
+  for (Node* node : engine().nodes) node->setup();
+}
+
 void warmUpNodes(int width, int height) {
   constexpr int warmUpFrames = 6;
   const int showWidth = renderWidth, showHeight = renderHeight;

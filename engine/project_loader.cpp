@@ -3,6 +3,7 @@
 #include "engine/project_loader.h"
 
 #include "core/fatal.h"
+#include "engine/dispatch.h"
 #include "engine/node.h"
 
 namespace {
@@ -276,4 +277,23 @@ void loadProject(const ProjectStreams& s, ImageArrayLoader loadImageArray) {
       node->addLink(static_cast<int32_t>(records.at(kinds + link)),
                     static_cast<int32_t>(records.at(linkValues + link)));
   }
+}
+
+void unloadProject() {
+  Engine& e = engine();
+  for (uint32_t i = e.nodes.count; i < e.clips.count; ++i) delete e.clips[i];
+  for (Node* node : e.nodes) delete node;
+  for (ImageArray* array : e.imageArrays) {
+    if (array->texture) glDeleteTextures(1, &array->texture);
+    delete array;
+  }
+  e.clips.reset();
+  e.nodes.reset();
+  e.parameters.current.reset();
+  e.parameters.previous.reset();
+  e.parameters.descriptors.reset();
+  e.imageArrays.reset();
+  previousShowTime = 0.0f;
+  deltaTime = 0.0f;
+  lastActiveNode = nullptr;
 }

@@ -13,5 +13,11 @@ void validateProject(const ProjectStreams& streams, uint32_t factoryCount);
 // Each image array is decoded through loadImageArray.
 void loadProject(const ProjectStreams& streams, ImageArrayLoader loadImageArray);
 
+// Frees everything loadProject built (nodes, standalone clips, parameters, image arrays and
+// their textures) and starts the timeline dispatch afresh, so that another show can be loaded.
+// The factories and what start-up made beside the show (programs, pipelines, probes, text
+// layers) stay.
+void unloadProject();
+
 // The four streams of the built-in show.
 ProjectStreams builtinProjectStreams();

@@ -3,6 +3,7 @@
 #include "gpu/program_table.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/fatal.h"
 #include "core/memory.h"
@@ -121,6 +122,26 @@ char* readStatusAndLog(GLuint object, GLenum statusName, PFNGLGETSHADERIVPROC ge
   platformExitProcess(1);
 }
 
+// A shader of that type compiled from text; 0 when the driver refuses to make one. The log is
+// read either way (the caller frees it).
+GLuint compileStage(GLenum type, const char* text, GLint* status, char** log) {
+  GLuint shader = gl.glCreateShader(type);
+  if (shader == 0) return 0;
+  gl.glShaderSource(shader, 1, &text, nullptr);
+  gl.glCompileShader(shader);
+  *log = readStatusAndLog(shader, GL_COMPILE_STATUS, gl.glGetShaderiv, gl.glGetShaderInfoLog, status);
+  return shader;
+}
+
+// The first line of a driver's log, for a message of one line.
+void writeFirstLine(char* out, size_t bytes, const char* log) {
+  if (!log[0]) log = "(the driver gave no info log)";
+  size_t n = 0;
+  while (log[n] && log[n] != '\n' && n + 1 < bytes) ++n;
+  std::memcpy(out, log, n);
+  out[n] = 0;
+}
+
 void checkProgramIndex(const char* caller, int i) {
   if (i < 0 || i >= programTable.programTotal)
     fatalStop("%s: program index %d is outside the program table (0-%d)", caller, i,
@@ -145,14 +166,12 @@ void buildProgram(int i, int& cursor) {
     if (!stage.source || !*stage.source)
       fatalStop("program %d: the %s stage (table entry %d) has no source text", i, stageTypeName(stage.type),
                 cursor);
-    GLuint shader = gl.glCreateShader(stage.type);
+    GLint status = GL_FALSE;
+    char* log = nullptr;
+    GLuint shader = compileStage(stage.type, *stage.source, &status, &log);
     if (shader == 0)
       fatalStop("program %d: the driver refused to create a %s shader (table entry %d)", i,
                 stageTypeName(stage.type), cursor);
-    gl.glShaderSource(shader, 1, stage.source, nullptr);
-    gl.glCompileShader(shader);
-    GLint status = GL_FALSE;
-    char* log = readStatusAndLog(shader, GL_COMPILE_STATUS, gl.glGetShaderiv, gl.glGetShaderInfoLog, &status);
     if (status != GL_TRUE) {
       std::snprintf(what, sizeof what, "show: program %d: the %s stage (table entry %d) does not compile:\n",
                     i, stageTypeName(stage.type), cursor);
@@ -204,4 +223,67 @@ void useProgram(int i) {
 GLuint programHandle(int i) {
   checkProgramIndex("programHandle", i);
   return programTable.programHandles[i];
+}
+
+int programFirstStage(int i) {
+  checkProgramIndex("programFirstStage", i);
+  int cursor = 0;
+  for (int p = 0; p < i; ++p) cursor += programTable.stageCounts[p];
+  return cursor;
+}
+
+bool rebuildProgram(int i, const char* const* texts, char* error, size_t errorBytes) {
+  checkProgramIndex("rebuildProgram", i);
+  int first = programFirstStage(i);
+  GLuint program = gl.glCreateProgram();
+  if (program == 0) {
+    std::snprintf(error, errorBytes, "program %d: the driver refused to create a program object", i);
+    return false;
+  }
+  GLuint shaders[8] = {};
+  int count = programTable.stageCounts[i] < 8 ? programTable.stageCounts[i] : 8;
+  bool built = true;
+  for (int s = 0; s < count && built; ++s) {
+    GLenum type = programTable.stageTable[first + s].type;
+    GLint status = GL_FALSE;
+    char* log = nullptr;
+    shaders[s] = compileStage(type, texts[s], &status, &log);
+    if (shaders[s] == 0) {
+      std::snprintf(error, errorBytes, "program %d: the driver refused to create a %s shader", i,
+                    stageTypeName(type));
+      built = false;
+    } else if (status != GL_TRUE) {
+      char line[512];
+      writeFirstLine(line, sizeof line, log);
+      std::snprintf(error, errorBytes, "program %d: the %s stage does not compile: %s", i,
+                    stageTypeName(type), line);
+      built = false;
+    } else {
+      gl.glAttachShader(program, shaders[s]);
+    }
+    if (log) memFree(log);
+  }
+  if (built) {
+    gl.glLinkProgram(program);
+    GLint status = GL_FALSE;
+    char* log = readStatusAndLog(program, GL_LINK_STATUS, gl.glGetProgramiv, gl.glGetProgramInfoLog, &status);
+    if (status != GL_TRUE) {
+      char line[512];
+      writeFirstLine(line, sizeof line, log);
+      std::snprintf(error, errorBytes, "program %d does not link: %s", i, line);
+      built = false;
+    }
+    memFree(log);
+  }
+  // The program keeps what it needs of its shaders once linked.
+  for (GLuint shader : shaders)
+    if (shader) gl.glDeleteShader(shader);
+  if (!built) {
+    gl.glDeleteProgram(program);
+    return false;
+  }
+  gl.glDeleteProgram(programTable.programHandles[i]);
+  programTable.programHandles[i] = program;
+  reflectUniforms(i, program);
+  return true;
 }

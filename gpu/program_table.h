@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <cstddef>
+
 constexpr int programCount = 40;
 constexpr int stageCount = 77;
 
@@ -42,6 +44,15 @@ int buildPrograms(void (*afterEachProgram)());
 // program current. A stage that does not compile or a program that does not link stops the
 // player with the program index, the stage type and the driver's info log on standard error.
 void buildProgram(int i, int& cursor);
+
+// The index in the stage table of program i's first stage.
+int programFirstStage(int i);
+
+// For tools that follow edited shaders: program i built anew from texts, one per stage of its
+// table entries and in their order. On success it takes index i (the old program is deleted)
+// and its uniforms are reflected again. Otherwise program i stays as it was and error holds one
+// line: "program 35: the fragment stage does not compile: " and the driver's first line.
+bool rebuildProgram(int i, const char* const* texts, char* error, size_t errorBytes);
 
 void useProgram(int i);
 GLuint programHandle(int i);  // 0 before program i is built

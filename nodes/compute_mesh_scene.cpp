@@ -73,6 +73,15 @@ void ComputeMeshScene::setup() {
   gl.glBindVertexArray(0);
 }
 
+ComputeMeshScene::~ComputeMeshScene() {
+  // A node that was never set up holds no GL object and may outlive any context.
+  if (!meshVertexArray) return;
+  const GLuint buffers[] = {cellVertex, edgeTable, gridValues, meshVertices, meshIndices, drawCommand};
+  // The vertex array's name stays: the function table has no entry to delete one, and an
+  // empty vertex array holds no memory worth a slot.
+  gl.glDeleteBuffers(sizeof buffers / sizeof buffers[0], buffers);
+}
+
 void ComputeMeshScene::renderScene(float, float, bool) {
   clearScene();
   glViewport(0, 0, renderWidth, renderHeight);

@@ -9,6 +9,8 @@
 class ComputeMeshScene : public SceneNode {
  public:
   void setup() override;  // the scene pipeline, then the buffers and the vertex array
+  // Frees the buffers of a set-up node: a tool that reloads its show frees the old nodes.
+  ~ComputeMeshScene() override;
   // Extracts the mesh from the distance field on the GPU in four dispatches, then draws it
   // opaque and the sampling grid's lines added on top. The arguments are not used: everything
   // that animates reaches the programs through their parameter bindings.

@@ -36,6 +36,14 @@ class SizeNode : public RecordingNode {
   }
 };
 
+// Counts its destruction, so that a test sees the nodes of an unloaded show freed.
+class ReloadedNode : public CountingNode {
+ public:
+  ~ReloadedNode() override { nodeCalls().push_back("freed"); }
+};
+
+const NodeFactory reloadedFactories[1] = {[](int) -> Node* { return new ReloadedNode; }};
+
 class EngineStartupTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -119,4 +127,47 @@ TEST_F(EngineStartupTest, TheWarmUpDrawsAtTheSizeItIsGivenAtMostTheRenderSizeAnd
   loadingProgress = nullptr;
   renderWidth = 1280;
   renderHeight = 720;
+}
+
+TEST_F(EngineStartupTest, AReloadFreesTheHeldShowAndSetsUpTheNewOneWithoutLoadingFramesOrNewFactories) {
+  StreamBytes first(twoNodes());
+  EngineStartup startup;
+  startup.factories = reloadedFactories;
+  startup.factoryCount = 1;
+  startup.loadImageArray = noPictures;
+  startup.streams = first.streams();
+  startEngine(startup);
+  Engine& e = engine();
+  e.uniformLocations.push(new DynArray<int>());  // stands for what the program build made
+  previousShowTime = 12.0f;
+  lastActiveNode = e.nodes[0];
+  nodeCalls().clear();
+
+  TestShow edited;
+  edited.nodeTypes = {0, 0, 0};
+  edited.clips.resize(3);
+  edited.clips[2].start = 9;
+  edited.parameters = {{0.5f, 1.5f}};
+  StreamBytes second(edited);
+  EngineStartup again = startup;
+  again.factoryCount = 0;  // the factories of the start-up stay whatever is given here
+  again.streams = second.streams();
+  uint32_t stepBefore = loadStep;
+  reloadEngine(again);
+
+  EXPECT_EQ(nodeCalls(),
+            (std::vector<std::string>{"freed", "freed", "setup after 2", "setup after 2", "setup after 2"}));
+  EXPECT_EQ(loadStep, stepBefore);
+  EXPECT_EQ(e.factories.count, 1u);
+  EXPECT_EQ(e.uniformLocations.count, 1u);
+  ASSERT_EQ(e.nodes.count, 3u);
+  EXPECT_EQ(e.clips.count, 3u);
+  EXPECT_EQ(e.nodes[2]->clip.start, 9);
+  EXPECT_EQ(e.nodes[0]->findLink(3, 0), -1);  // the links of the first show are gone
+  ASSERT_EQ(e.parameters.current.count, 2u);
+  EXPECT_EQ(e.parameters.current[1], 1.5f);
+  EXPECT_EQ(previousShowTime, 0.0f);
+  EXPECT_EQ(lastActiveNode, nullptr);
+  delete e.uniformLocations[0];
+  e.uniformLocations.reset();
 }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "data/binding_table.h"
@@ -240,6 +242,46 @@ TEST_F(ProgramTableTest, RebuildingKeepsListIForProgramI) {
   EXPECT_EQ(engine().uniformLocations.count, lists);
   EXPECT_EQ(engine().uniformLocations[0]->count, 1u);
   EXPECT_TRUE(programHasUniform(1, 3));
+}
+
+// Reads location 7 instead of 3 and 10: a rebuild must reflect its uniforms anew.
+const char* const editedFragment = R"(#version 430
+in vec2 uv;
+layout(location = 7) uniform float level;
+out vec4 colour;
+void main() { colour = vec4(level, uv, 1.0); }
+)";
+
+TEST_F(ProgramTableTest, ARebuildFromNewTextsReplacesTheProgramAndAFailedOneKeepsItWithTheFirstLogLine) {
+  useStages(reflectedStages, 3, reflectedCounts, 2);
+  buildPrograms(nullptr);
+  EXPECT_EQ(programFirstStage(1), 1);
+  GLuint before = programHandle(1);
+  char error[1024] = {};
+
+  struct Case {
+    const char* fragment;
+    const char* message;  // start of the error; null when the rebuild succeeds
+  } cases[] = {
+      {brokenFragment, "program 1: the fragment stage does not compile: "},
+      {unlinkableFragment, "program 1 does not link: "},
+  };
+  for (const Case& c : cases) {
+    const char* stageTexts[] = {*fullScreenVS, c.fragment};
+    EXPECT_FALSE(rebuildProgram(1, stageTexts, error, sizeof error)) << c.fragment;
+    EXPECT_EQ(std::string(error).rfind(c.message, 0), 0u) << error;
+    EXPECT_EQ(std::string(error).find('\n'), std::string::npos) << error;
+    EXPECT_GT(std::strlen(error), std::strlen(c.message)) << "the driver's line is missing";
+    EXPECT_EQ(programHandle(1), before);
+    EXPECT_TRUE(programHasUniform(1, 3));
+  }
+
+  const char* edited[] = {*fullScreenVS, editedFragment};
+  ASSERT_TRUE(rebuildProgram(1, edited, error, sizeof error)) << error;
+  EXPECT_NE(programHandle(1), 0u);
+  EXPECT_NE(programHandle(1), before);
+  EXPECT_TRUE(programHasUniform(1, 7));
+  EXPECT_FALSE(programHasUniform(1, 3));
 }
 
 struct FailedBuild {
