@@ -30,6 +30,17 @@ void platformWriteError(const char* text);  // to standard error, unbuffered
 // The absolute path of the working directory, zero-terminated; false when it does not fit.
 bool platformWorkingDirectory(char* path, size_t bytes);
 
+// ---- Files ----------------------------------------------------------------------------
+
+// When a file was last written and how long it is: a change of either means it was saved anew.
+struct PlatformFileStamp {
+  uint64_t modified;  // in the system's own units; only compared for equality
+  uint64_t bytes;
+};
+
+// False when there is no regular file at path (missing, a directory, unreadable metadata).
+bool platformFileStamp(const char* path, PlatformFileStamp* stamp);
+
 // ---- Threads ------------------------------------------------------------------------
 
 struct PlatformThread;
@@ -59,14 +70,34 @@ enum PlatformMessageKind : uint32_t {
   platformMessageOther,  // anything else the window receives (mouse, focus, exposure, ...)
 };
 
+// The keys the player and its tools answer, numbered as Windows' virtual keys; every other key
+// is platformKeyOther.
 enum PlatformKey : uint32_t {
   platformKeyOther = 0,
   platformKeyEscape = 27,
+  platformKeySpace = 0x20,
+  platformKeyPageUp = 0x21,
+  platformKeyPageDown = 0x22,
+  platformKeyHome = 0x24,
+  platformKeyLeft = 0x25,
+  platformKeyRight = 0x27,
+  platformKey1 = 0x31,  // the digits of the main keyboard
+  platformKey2 = 0x32,
+  platformKey3 = 0x33,
+  platformKey4 = 0x34,
+  platformKeyL = 0x4C,
+  platformKeyF5 = 0x74,
+  platformKeyLeftBracket = 0xDB,   // [ on a US keyboard
+  platformKeyRightBracket = 0xDD,  // ]
 };
 
+// Bits of PlatformMessage::modifiers: the modifier keys held as a key message came.
+constexpr uint32_t platformModifierShift = 1;
+
 struct PlatformMessage {
-  uint32_t kind;  // PlatformMessageKind
-  uint32_t key;   // PlatformKey, for key messages
+  uint32_t kind;           // PlatformMessageKind
+  uint32_t key;            // PlatformKey, for key messages
+  uint32_t modifiers = 0;  // platformModifier bits, for key messages
 };
 
 using PlatformWindowProc = void (*)(const PlatformMessage& message);
@@ -93,6 +124,12 @@ void platformChangeDisplayMode(int width, int height, int bitsPerPixel);
 // failure.
 PlatformWindow* platformCreateWindow(const char* className, const char* title, int width, int height,
                                      const PlatformPixelFormat& format);
+// For tools: an ordinary window on the desktop (a title bar, not full screen) whose drawing area
+// is width x height, hidden until platformShowWindow, with the same kind of context and
+// messages as the full-screen window. It takes that window's place: a process makes one or the
+// other.
+PlatformWindow* platformCreateDesktopWindow(const char* className, const char* title, int width, int height,
+                                            const PlatformPixelFormat& format);
 // For tests and tools: an unmapped window of the given size with the same kind of context.
 // Connects to the display itself. Null, with the reason in error, where none can be made.
 PlatformWindow* platformCreateHiddenWindow(int width, int height, const PlatformPixelFormat& format,

@@ -176,13 +176,45 @@ bool windowIsGone(PlatformWindow* window) {
          windowDestroyed;
 }
 
+// SDL's key codes of the keys platform.h names, one row per key.
+struct KeyRow {
+  SDL_Keycode sdl;
+  PlatformKey key;
+};
+// clang-format off
+constexpr KeyRow keyRows[] = {
+    {SDLK_ESCAPE,       platformKeyEscape},
+    {SDLK_SPACE,        platformKeySpace},
+    {SDLK_PAGEUP,       platformKeyPageUp},
+    {SDLK_PAGEDOWN,     platformKeyPageDown},
+    {SDLK_HOME,         platformKeyHome},
+    {SDLK_LEFT,         platformKeyLeft},
+    {SDLK_RIGHT,        platformKeyRight},
+    {SDLK_1,            platformKey1},
+    {SDLK_2,            platformKey2},
+    {SDLK_3,            platformKey3},
+    {SDLK_4,            platformKey4},
+    {SDLK_l,            platformKeyL},
+    {SDLK_F5,           platformKeyF5},
+    {SDLK_LEFTBRACKET,  platformKeyLeftBracket},
+    {SDLK_RIGHTBRACKET, platformKeyRightBracket},
+};
+// clang-format on
+
+uint32_t keyOf(SDL_Keycode code) {
+  for (const KeyRow& row : keyRows)
+    if (row.sdl == code) return row.key;
+  return platformKeyOther;
+}
+
 PlatformMessage translate(const SDL_Event& event) {
   PlatformMessage message = {platformMessageOther, platformKeyOther};
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       message.kind = event.type == SDL_KEYDOWN ? platformMessageKeyDown : platformMessageKeyUp;
-      message.key = event.key.keysym.sym == SDLK_ESCAPE ? platformKeyEscape : platformKeyOther;
+      message.key = keyOf(event.key.keysym.sym);
+      message.modifiers = (event.key.keysym.mod & KMOD_SHIFT) ? platformModifierShift : 0;
       break;
     case SDL_WINDOWEVENT:
       // Closing the window (the window manager's close, WM_DELETE_WINDOW) destroys it.
@@ -204,6 +236,20 @@ PlatformMessage translate(const SDL_Event& event) {
       break;
   }
   return message;
+}
+
+// The process's one window, hidden, and watched for a destroy by another client.
+PlatformWindow* createMainWindow(const char* className, const char* title, int width, int height,
+                                 const PlatformPixelFormat& format) {
+  if (!className || !registeredWindowProc || !SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+  SDL_Window* sdlWindow = createWithDeepestDepth(title, width, height, SDL_WINDOW_HIDDEN, format);
+  if (!sdlWindow) return nullptr;
+  PlatformWindow* window = wrapWindow(sdlWindow);
+  if (!window) return nullptr;
+  mainWindow = window;
+  windowThread = SDL_ThreadID();
+  XSetErrorHandler(xErrorHandler);
+  return window;
 }
 
 }  // namespace
@@ -239,19 +285,18 @@ void platformChangeDisplayMode(int width, int height, int bitsPerPixel) {
 
 PlatformWindow* platformCreateWindow(const char* className, const char* title, int width, int height,
                                      const PlatformPixelFormat& format) {
-  if (!className || !registeredWindowProc || !SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
-  SDL_Window* sdlWindow = createWithDeepestDepth(title, width, height, SDL_WINDOW_HIDDEN, format);
-  if (!sdlWindow) return nullptr;
-  PlatformWindow* window = wrapWindow(sdlWindow);
+  PlatformWindow* window = createMainWindow(className, title, width, height, format);
   if (!window) return nullptr;
-  mainWindow = window;
-  windowThread = SDL_ThreadID();
-  XSetErrorHandler(xErrorHandler);
   backendExitHook = restoreDisplayMode;
   // Hidden until platformShowWindow: a client that sees the window may destroy it, and that
   // must not happen before its context exists.
-  enterFullScreen(sdlWindow, width, height);
+  enterFullScreen(window->window, width, height);
   return window;
+}
+
+PlatformWindow* platformCreateDesktopWindow(const char* className, const char* title, int width, int height,
+                                            const PlatformPixelFormat& format) {
+  return createMainWindow(className, title, width, height, format);
 }
 
 PlatformWindow* platformCreateHiddenWindow(int width, int height, const PlatformPixelFormat& format,

@@ -36,6 +36,24 @@ PlatformWindow* mainWindow = nullptr;
 MSG peeked = {};  // the message the last peek removed, for the dispatch that follows
 bool peekedPending = false;
 
+// The virtual keys platform.h names carry their own number; every other key is platformKeyOther.
+uint32_t keyOf(WPARAM virtualKey) {
+  static const uint32_t known[] = {
+      platformKeyEscape, platformKeySpace, platformKeyPageUp, platformKeyPageDown,    platformKeyHome,
+      platformKeyLeft,   platformKeyRight, platformKey1,      platformKey2,           platformKey3,
+      platformKey4,      platformKeyL,     platformKeyF5,     platformKeyLeftBracket, platformKeyRightBracket,
+  };
+  for (uint32_t key : known)
+    if (virtualKey == key) return key;
+  return platformKeyOther;
+}
+
+PlatformMessage keyMessage(UINT message, WPARAM wParam) {
+  uint32_t kind = message == WM_KEYDOWN ? platformMessageKeyDown : platformMessageKeyUp;
+  uint32_t modifiers = (GetKeyState(VK_SHIFT) & 0x8000) ? platformModifierShift : 0;
+  return PlatformMessage{kind, keyOf(wParam), modifiers};
+}
+
 // Key messages never reach DefWindowProcA: Escape and every other key are the player's alone.
 LRESULT CALLBACK showWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -45,11 +63,7 @@ LRESULT CALLBACK showWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
-      if (registeredWindowProc) {
-        uint32_t kind = message == WM_KEYDOWN ? platformMessageKeyDown : platformMessageKeyUp;
-        uint32_t key = wParam == VK_ESCAPE ? platformKeyEscape : platformKeyOther;
-        registeredWindowProc(PlatformMessage{kind, key});
-      }
+      if (registeredWindowProc) registeredWindowProc(keyMessage(message, wParam));
       return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
@@ -62,8 +76,7 @@ PlatformMessage translate(const MSG& message) {
       return PlatformMessage{platformMessageQuit, platformKeyOther};
     case WM_KEYDOWN:
     case WM_KEYUP:
-      return PlatformMessage{message.message == WM_KEYDOWN ? platformMessageKeyDown : platformMessageKeyUp,
-                             message.wParam == VK_ESCAPE ? platformKeyEscape : platformKeyOther};
+      return keyMessage(message.message, message.wParam);
     default:
       return PlatformMessage{platformMessageOther, platformKeyOther};
   }
@@ -156,6 +169,22 @@ PlatformWindow* platformCreateWindow(const char* className, const char* title, i
   // exists.
   HWND hwnd = CreateWindowExA(0, className, title, WS_POPUP, 0, 0, width, height, nullptr, nullptr, instance,
                               nullptr);
+  if (!hwnd) return nullptr;
+  PlatformWindow* window = wrapWindow(hwnd, format);
+  mainWindow = window;
+  return window;
+}
+
+PlatformWindow* platformCreateDesktopWindow(const char* className, const char* title, int width, int height,
+                                            const PlatformPixelFormat& format) {
+  if (!className || !registeredWindowProc) return nullptr;
+  // The outer size that gives a drawing area of width x height under a title bar and borders.
+  const DWORD style = WS_OVERLAPPEDWINDOW & ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
+  RECT area = {0, 0, width, height};
+  AdjustWindowRect(&area, style, FALSE);
+  HWND hwnd =
+      CreateWindowExA(0, className, title, style, CW_USEDEFAULT, CW_USEDEFAULT, area.right - area.left,
+                      area.bottom - area.top, nullptr, nullptr, instance, nullptr);
   if (!hwnd) return nullptr;
   PlatformWindow* window = wrapWindow(hwnd, format);
   mainWindow = window;
