@@ -20,24 +20,25 @@ MusicPlayer musicPlayer;
 namespace {
 
 const char* const musicFileName = "music.ogg";  // relative: the working directory is searched
-const uint32_t wakeMilliseconds = 8;            // the stop flag is seen at least this often
+const uint32_t seekWaitMilliseconds = 1000;
+const uint32_t wakeMilliseconds = 8;  // the stop flag is seen at least this often
 const uint32_t stopWaitMilliseconds = 10000;
 
-// The whole file in a block of size + 1 bytes; null, after one line saying why, when it
+// The whole file at path in a block of size + 1 bytes; null, after one line saying why, when it
 // cannot be read or is larger than maxMusicFileBytes. Sets length to the bytes actually read.
-uint8_t* readMusicFile(int* length) {
-  std::FILE* file = std::fopen(musicFileName, "rb");
+uint8_t* readMusicFile(const char* path, int* length) {
+  std::FILE* file = std::fopen(path, "rb");
   if (!file) {
     // Without its music the show has no clock: say why it does not move, and where it looked.
     const char* reason = std::strerror(errno);
-    char directory[4096];
-    if (!platformWorkingDirectory(directory, sizeof directory))
+    char directory[4096] = {};
+    if (path[0] != '/' && !platformWorkingDirectory(directory, sizeof directory))
       std::snprintf(directory, sizeof directory, ".");
-    char line[4096 + 256];
+    char line[8192 + 256];
     std::snprintf(line, sizeof line,
-                  "show: no music: %s/%s cannot be read (%s); the music is the show's clock, so the show "
+                  "show: no music: %s%s%s cannot be read (%s); the music is the show's clock, so the show "
                   "stays at its first moment\n",
-                  directory, musicFileName, reason);
+                  directory, directory[0] ? "/" : "", path, reason);
     platformWriteError(line);
     return nullptr;
   }
@@ -47,19 +48,19 @@ uint8_t* readMusicFile(int* length) {
   if (!std::ferror(file) && std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
   if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0 || (first == EOF && size != 0)) {
     std::fclose(file);
-    showNotice("%s: cannot be read; the show goes on without music", musicFileName);
+    showNotice("%s: cannot be read; the show goes on without music", path);
     return nullptr;
   }
   if (size > maxMusicFileBytes) {
     std::fclose(file);
     showNotice("%s: %ld bytes is larger than the %d MiB the player reads; the show goes on without music",
-               musicFileName, size, maxMusicFileBytes >> 20);
+               path, size, maxMusicFileBytes >> 20);
     return nullptr;
   }
   auto* bytes = static_cast<uint8_t*>(memTryAlloc(static_cast<size_t>(size) + 1));
   if (!bytes) {
     std::fclose(file);
-    showNotice("%s: out of memory for its %ld bytes; the show goes on without music", musicFileName, size);
+    showNotice("%s: out of memory for its %ld bytes; the show goes on without music", path, size);
     return nullptr;
   }
   size_t read = std::fread(bytes, 1, static_cast<size_t>(size), file);
@@ -85,11 +86,28 @@ void queueNextChunk(MusicPlayer& player, PlatformAudioDevice* device, int header
   player.deviceOperations->write(device, &header);
 }
 
+// Drops what the device holds and queues the music from the asked frame on; its done messages
+// come back before the reset returns, and none of them may queue a chunk of the old place.
+void seekOnPlaybackThread(MusicPlayer& player, PlatformAudioDevice* device, int64_t target, bool& finished) {
+  const MusicDevice& operations = *player.deviceOperations;
+  operations.reset(device);
+  PlatformAudioMessage message;
+  while (operations.peekMessage(player.queue, &message))
+    if (message.kind == platformAudioClosed) finished = true;
+  player.queuedFrames = target < player.totalFrames ? static_cast<int>(target) : player.totalFrames;
+  player.positionBase.store(static_cast<uint32_t>(player.queuedFrames));
+  for (int i = 0; i < musicRingLength && player.queuedFrames < player.totalFrames; ++i)
+    queueNextChunk(player, device, i);
+  player.ringIndex = 0;
+}
+
 }  // namespace
 
-bool startMusic() {
+bool startMusic() { return startMusicFrom(musicFileName); }
+
+bool startMusicFrom(const char* path) {
   int length = 0;
-  uint8_t* bytes = readMusicFile(&length);
+  uint8_t* bytes = readMusicFile(path, &length);
   if (!bytes) return false;
   int channels = 0;
   int16_t* samples = nullptr;
@@ -97,13 +115,13 @@ bool startMusic() {
   int frames = decodeMusic(bytes, length, &channels, &samples, &report);
   memFree(bytes);  // only the decoding needed the file image
   if (frames < 0) {
-    showNotice("%s: %s; the show goes on without music", musicFileName, report.refusal);
+    showNotice("%s: %s; the show goes on without music", path, report.refusal);
     return false;
   }
   if (report.logicalStreams > 1)
-    showNotice("%s holds %d logical streams; only the first is played", musicFileName, report.logicalStreams);
+    showNotice("%s holds %d logical streams; only the first is played", path, report.logicalStreams);
   if (report.sampleRate != musicSampleRate)
-    showNotice("%s: its stream is %d Hz and plays at %d Hz, the rate of the show's clock", musicFileName,
+    showNotice("%s: its stream is %d Hz and plays at %d Hz, the rate of the show's clock", path,
                report.sampleRate, musicSampleRate);
   musicPlayer.channels = channels;
   musicPlayer.samples = samples;
@@ -117,6 +135,7 @@ uint32_t musicThreadMain(void*) {
   const MusicDevice& operations = *player.deviceOperations;
   PlatformAudioQueue* queue = operations.createQueue();
   if (!queue) return 0;
+  player.queue = queue;
   PlatformAudioDevice* device = operations.open(player.channels, queue);
   if (!device) {
     operations.destroyQueue(queue);
@@ -148,6 +167,11 @@ uint32_t musicThreadMain(void*) {
       }
       player.stop.store(false);
     }
+    int64_t target = player.seekTarget.exchange(-1);
+    if (target >= 0 && device) {
+      seekOnPlaybackThread(player, device, target, finished);
+      player.seeksDone.fetch_add(1);
+    }
     if (!operations.waitMessage(queue, wakeMilliseconds)) continue;
     PlatformAudioMessage message;
     while (operations.peekMessage(queue, &message)) {
@@ -176,7 +200,25 @@ void resumeMusic() {
 
 uint32_t musicPosition() {
   PlatformAudioDevice* device = musicPlayer.device.load();
-  return device ? musicPlayer.deviceOperations->position(device) : 0;
+  return device ? musicPlayer.positionBase.load() + musicPlayer.deviceOperations->position(device) : 0;
+}
+
+void pauseMusic() {
+  musicPlayer.resumeRequested.store(false);
+  PlatformAudioDevice* device = musicPlayer.device.load();
+  if (device) musicPlayer.deviceOperations->pause(device);
+}
+
+bool seekMusic(uint32_t frame) {
+  if (!musicPlayer.device.load()) return false;
+  uint32_t asked = musicPlayer.seeksAsked.fetch_add(1) + 1;
+  musicPlayer.seekTarget.store(frame);
+  uint64_t start = platformMilliseconds();
+  while (static_cast<int32_t>(musicPlayer.seeksDone.load() - asked) < 0) {
+    if (platformMilliseconds() - start > seekWaitMilliseconds || !musicPlayer.device.load()) return false;
+    platformSleep(1);
+  }
+  return true;
 }
 
 bool stopMusic() {

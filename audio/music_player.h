@@ -46,6 +46,13 @@ struct MusicPlayer {
   int totalFrames;
   PlatformAudioBuffer headers[musicRingLength];  // each points into the samples
   const MusicDevice* deviceOperations = &platformMusicDevice;
+  // A seek asked of the playback thread: the sample frame to play from, or −1 for none.
+  std::atomic<int64_t> seekTarget{-1};
+  std::atomic<uint32_t> seeksAsked{0};  // counted by seekMusic
+  std::atomic<uint32_t> seeksDone{0};   // counted by the playback thread once the device plays from there
+  PlatformAudioQueue* queue = nullptr;  // the playback thread's own
+  // The frame the device's position 0 stands for: 0 until the first seek.
+  std::atomic<uint32_t> positionBase{0};
 };
 
 extern MusicPlayer musicPlayer;
@@ -55,13 +62,23 @@ extern MusicPlayer musicPlayer;
 // line on standard error naming the file and the reason. A file of several logical streams
 // plays its first, and one of another rate plays at 44100 Hz; each says so in one line.
 bool startMusic();
+// startMusic with the file at path instead of music.ogg in the working directory.
+bool startMusicFrom(const char* path);
 // The playback thread: opens the device, queues the first chunks, pauses it and keeps it fed
 // until the stop flag closes it. The argument is not used; returns 0.
 uint32_t musicThreadMain(void* unused);
 // Starts playback after loading. A call made before the thread has paused its first fill is
 // kept, and the thread resumes the device itself.
 void resumeMusic();
-uint32_t musicPosition();  // sample frames heard; 0 without a device
+uint32_t musicPosition();  // sample frames heard, counted from the start of the music; 0 without a device
+// Pauses the device (resumeMusic plays on); its position holds meanwhile.
+void pauseMusic();
+// Plays on from sample frame `frame` of the music (clamped to its end), paused or playing as it
+// was: the playback thread drops what the device holds and queues the music from there. Returns
+// once musicPosition counts from that frame, true; false without a device, or when the thread
+// did not answer within a second. Relies on the device reporting every dropped buffer before
+// its reset returns, as the SDL2 backend and the scripted devices of the tests do.
+bool seekMusic(uint32_t frame);
 // True when the playback thread ended within 10000 ms, or no thread was ever started. The
 // thread closes the device, so neither resumeMusic nor musicPosition may follow.
 bool stopMusic();

@@ -283,4 +283,47 @@ TEST_F(PlayerOnDummyDriverTest, ShowTimeStaysAtZeroWithoutMusicAndSaysWhy) {
   EXPECT_TRUE(stopMusic());
 }
 
+// After a seek the music plays on from the asked moment on the real device: the position is
+// that moment within one frame of a 60 Hz display, paused or playing, and runs on in real time.
+TEST_F(PlayerOnDummyDriverTest, AfterASeekThePositionIsTheAskedMomentWithinOneFrameAndRunsOn) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  std::filesystem::copy_file(SHOW_MUSIC_FILE, "music.ogg");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(startMusic());
+  Clock::time_point start = Clock::now();
+  while (!musicPlayer.device.load() && secondsSince(start) < 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(musicPlayer.device.load(), nullptr);
+  constexpr double oneFrame = 44100.0 / 60.0;
+  auto beatFrame = [](double beat) { return static_cast<uint32_t>(beat * 60.0 / 138.0 * 44100.0); };
+
+  // Paused, the position holds exactly where the seek put it.
+  ASSERT_TRUE(seekMusic(beatFrame(40)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(musicPosition(), beatFrame(40));
+
+  resumeMusic();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (double beat : {120.0, 2.0}) {
+    const Clock::time_point before = Clock::now();
+    ASSERT_TRUE(seekMusic(beatFrame(beat)));
+    const double at = musicPosition();
+    const double waited = std::chrono::duration<double>(Clock::now() - before).count() * 44100.0;
+    EXPECT_GE(at, beatFrame(beat));
+    EXPECT_LE(at, beatFrame(beat) + waited + oneFrame) << "beat " << beat;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Clock::time_point readAt = Clock::now();
+    const double later = musicPosition();
+    const double elapsed = std::chrono::duration<double>(readAt - before).count() * 44100.0;
+    EXPECT_LE(later, beatFrame(beat) + elapsed + 1.0) << "beat " << beat;
+    EXPECT_GE(later, beatFrame(beat) + 0.25 * 44100.0) << "beat " << beat;
+  }
+  pauseMusic();
+  const uint32_t held = musicPosition();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(musicPosition(), held);
+  EXPECT_TRUE(stopMusic());
+}
+
 }  // namespace

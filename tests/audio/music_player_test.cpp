@@ -169,6 +169,8 @@ class MusicPlayerTest : public ::testing::Test {
     musicPlayer.resumeRequested.store(true);
     musicPlayer.thread = nullptr;
     musicPlayer.deviceOperations = &fakeDevice;
+    musicPlayer.positionBase.store(0);
+    musicPlayer.seekTarget.store(-1);
   }
   std::vector<long> chunkSizes() const {
     std::vector<long> sizes;
@@ -354,6 +356,43 @@ TEST_F(MusicPlayerTest, StopMusicGivesUpOnAThreadThatDoesNotEnd) {
   }
   EXPECT_TRUE(platformWaitThread(musicPlayer.thread, 5000));
   endedThread = musicPlayer.thread;
+}
+
+// A seek drops what the device holds, none of its completions queues a chunk of the old place,
+// and the ring is filled from the asked frame on; the position counts from there.
+TEST_F(MusicPlayerTest, ASeekRefillsTheRingFromTheAskedFrameAndThePositionCountsFromThere) {
+  prepare(40000, 2);
+  device.playsByItself = false;
+  std::thread playback(musicThreadMain, nullptr);
+  while (!musicPlayer.device.load()) std::this_thread::yield();
+  EXPECT_EQ(musicPosition(), 1234u);
+
+  struct Case {
+    uint32_t frame;
+    std::vector<long> offsets;  // of the chunks written by the seek
+  } cases[] = {
+      {30000, {30000, 32048, 34096, 36144, 38192}},  // the rest of the music, under eight chunks
+      {100, {100, 2148, 4196, 6244, 8292, 10340, 12388, 14436}},
+      {40000, {}},  // at the end: nothing left to play
+  };
+  for (const Case& c : cases) {
+    size_t before;
+    {
+      std::lock_guard<std::mutex> hold(device.lock);
+      before = device.writes.size();
+    }
+    ASSERT_TRUE(seekMusic(c.frame));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // any stray refill would come now
+    std::lock_guard<std::mutex> hold(device.lock);
+    std::vector<long> offsets;
+    for (size_t i = before; i < device.writes.size(); ++i) offsets.push_back(device.writes[i].offsetFrames);
+    EXPECT_EQ(offsets, c.offsets) << "seek to " << c.frame;
+    EXPECT_EQ(device.unplayed.size(), c.offsets.size());
+    EXPECT_EQ(musicPosition(), c.frame + 1234u);
+  }
+  musicPlayer.stop.store(true);
+  playback.join();
+  EXPECT_FALSE(seekMusic(0)) << "no device after the stop";
 }
 
 }  // namespace
