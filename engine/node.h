@@ -5,14 +5,7 @@
 #include <cstdint>
 
 #include "engine/engine.h"
-
-// Link kinds a node's clip may carry.
-enum LinkKind : int32_t {
-  linkProbe = 1,            // index into the engine's probes
-  linkProgram = 3,          // program index of the node's ray-marching program
-  linkParticleProgram = 4,  // particle simulation program; 0 or less: no particles
-  linkSkinnedMesh = 5,      // skinned mesh drawn into a ray-march scene's G-buffer; 0 the generated one
-};
+#include "engine/link_rules.h"
 
 class Node {
  public:

@@ -53,6 +53,7 @@ struct EntryStream {
   }
 
   uint32_t at(uint32_t index) const { return readLittleEndian(bytes + index * entrySize, entrySize); }
+  float atFloat(uint32_t index) const { return floatFromBits(at(index)); }
   uint32_t read() { return at(next++); }
   float readFloat() { return floatFromBits(read()); }
 
@@ -70,6 +71,11 @@ const char* const sizeName = "image size table";
 const char* const pngName = "picture stream";
 
 constexpr uint32_t maxComponents = 16;
+
+// Neither NaN nor infinite: x − x is 0 only for finite x.
+bool isFinite(float x) { return x - x == 0.0f; }
+
+const char* describeNonFinite(float x) { return x != x ? "NaN" : x > 0.0f ? "+infinity" : "-infinity"; }
 
 // ---- Validation ------------------------------------------------------------------------
 
@@ -134,13 +140,45 @@ void validateStreams(const ProjectStreams& s, uint32_t factoryCount) {
   uint32_t linkCounts = records.need(nodeCount, "link counts");
   uint64_t linkTotal = 0;
   for (uint32_t n = 0; n < nodeCount; ++n) linkTotal += records.at(linkCounts + n);
-  records.need(linkTotal, "link kinds");
-  records.need(linkTotal, "link values");
+  uint32_t kinds = records.need(linkTotal, "link kinds");
+  uint32_t linkValues = records.need(linkTotal, "link values");
   records.expectEnd("link values");
+  // A link the nodes cannot use would stop the show only when its node first runs, long after.
+  for (uint32_t n = 0, link = 0; n < nodeCount; ++n) {
+    for (uint32_t l = 0; l < records.at(linkCounts + n); ++l, ++link) {
+      int32_t kind = static_cast<int32_t>(records.at(kinds + link)),
+              value = static_cast<int32_t>(records.at(linkValues + link));
+      if (const LinkRule* rule = brokenLinkRule(kind, value)) {
+        char why[160];
+        fatalStop("show data: in the %s, link %u of node %u (kind %d): %s", recordName, l, n, kind,
+                  describeBrokenLink(*rule, value, why, sizeof why));
+      }
+    }
+  }
 
-  values.need(clipCount, "clip start deltas");
-  values.need(clipCount, "clip lengths");
-  values.need(keyTotal, "key time deltas");
+  // A time that is not a finite number matches no frame: a NaN end node never ends the show.
+  uint32_t starts = values.need(clipCount, "clip start deltas");
+  uint32_t lengths = values.need(clipCount, "clip lengths");
+  float running = 0.0f;
+  for (uint32_t i = 0; i < clipCount; ++i) {
+    running = running + values.atFloat(starts + i);
+    float end = running + values.atFloat(lengths + i);
+    if (!isFinite(running) || !isFinite(end))
+      fatalStop("show data: in the %s, clip %u %s at %s, not a finite beat", valueName, i,
+                isFinite(running) ? "ends" : "starts", describeNonFinite(isFinite(running) ? end : running));
+  }
+  uint32_t keyTimes = values.need(keyTotal, "key time deltas");
+  for (uint32_t i = 0, key = 0, track = 0; i < clipCount; ++i) {
+    for (uint32_t k = 0; k < records.at(trackCounts + i); ++k, ++track) {
+      float time = 0.0f;
+      for (uint32_t j = records.at(keyCounts + track); j > 0; --j, ++key) {
+        time = time + values.atFloat(keyTimes + key);
+        if (!isFinite(time))
+          fatalStop("show data: in the %s, key %u of track %u of clip %u is at %s, not a finite beat",
+                    valueName, records.at(keyCounts + track) - j, k, i, describeNonFinite(time));
+      }
+    }
+  }
   values.need(keyValueTotal, "key values");
   values.need(floatCount, "parameter defaults");
   values.expectEnd("parameter defaults");

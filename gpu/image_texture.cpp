@@ -1,6 +1,7 @@
 // image_texture.cpp — the decoded title cards uploaded into texture arrays, and the image-unit textures.
 #include "gpu/image_texture.h"
 
+#include "core/fatal.h"
 #include "gpu/image_decode.h"
 #include "shell/gl_functions.h"
 
@@ -17,8 +18,13 @@ void setImageUnitParameters() {
 }  // namespace
 
 void loadImageArray(ImageArray* array, uint32_t arrayIndex, StreamCursor& sizes, StreamCursor& png) {
+  GLint maxLayers = 0, maxSide = 0;
+  glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
   DecodedImageArray decoded;
-  decodeImageArray(decoded, arrayIndex, sizes, png);
+  decodeImageArray(
+      decoded, arrayIndex, sizes, png,
+      {.maxLayers = static_cast<uint32_t>(maxLayers), .maxSide = static_cast<uint32_t>(maxSide)});
   array->layerCount = static_cast<int32_t>(decoded.layers.count);
   array->width = decoded.width;
   array->height = decoded.height;
@@ -27,7 +33,17 @@ void loadImageArray(ImageArray* array, uint32_t arrayIndex, StreamCursor& sizes,
   gl.glActiveTexture(GL_TEXTURE0);
   glGenTextures(1, &array->texture);
   glBindTexture(GL_TEXTURE_2D_ARRAY, array->texture);
+  // Errors from before are not this array's (a lost context would answer for ever).
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
   gl.glTexStorage3D(GL_TEXTURE_2D_ARRAY, 1, GL_RGBA8, array->width, array->height, array->layerCount);
+  // A texture the driver could not make samples as black in every frame; stop instead.
+  if (GLenum error = glGetError(); error != GL_NO_ERROR) {
+    freeDecodedImageArray(decoded);
+    fatalStop("image array %u: the GL refused a texture of %d layers of %dx%d (GL error 0x%04x%s)",
+              arrayIndex, array->layerCount, array->width, array->height, error,
+              error == GL_OUT_OF_MEMORY ? ", out of memory" : "");
+  }
   for (uint32_t layer = 0; layer < layers; ++layer) {
     gl.glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(layer), array->width, array->height,
                        1, GL_RGBA, GL_UNSIGNED_BYTE, decoded.layers[layer]);

@@ -15,5 +15,9 @@ add_custom_command(
   DEPENDS ${glsl_sources} ${stage_manifest} ${stage_packer} ${uniform_locations}
   COMMENT "Assembling the GLSL stage texts"
   VERBATIM)
+# The program indices alone, for the show tools, which need no stage text: the texts are
+# assembled here first, so show_shaders finds them made.
+add_custom_target(show_program_ids DEPENDS ${packed_sources})
+add_dependencies(show_shaders show_program_ids)
 target_sources(show_shaders PRIVATE ${packed_sources} ${CMAKE_CURRENT_SOURCE_DIR}/family_pieces.cpp)
 target_compile_options(show_shaders PRIVATE ${SHOW_WARNINGS})

@@ -61,7 +61,7 @@ TestShow twoNodes() {
   show.nodeTypes = {0, 0};
   show.clips.resize(3);
   show.clips[1].start = 4;
-  show.links = {{{3, 7}}, {}};
+  show.links = {{{3, 37}}, {}};
   return show;
 }
 
@@ -80,7 +80,7 @@ TEST_F(EngineStartupTest, RegistersLoadsAndSetsUpEveryNodeWithALoadingFrameAfter
   ASSERT_EQ(e.nodes.count, 2u);
   EXPECT_EQ(e.clips.count, 3u);
   EXPECT_EQ(e.nodes[1]->clip.start, 4);
-  EXPECT_EQ(e.nodes[0]->findLink(3, 0), 7);  // links are in place before the setups run
+  EXPECT_EQ(e.nodes[0]->findLink(3, 0), 37);  // links are in place before the setups run
   EXPECT_EQ(nodeCalls(), (std::vector<std::string>{"setup after 0", "setup after 1"}));
   EXPECT_EQ(loadStep, 2u);
 }

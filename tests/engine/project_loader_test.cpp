@@ -203,6 +203,11 @@ TEST_F(ProjectLoader, ParametersOfSixteenComponentsConsumeSixteenValuesPerKey) {
 
 namespace {
 
+// Value entry `index` set to the float of `bits`.
+void setValue(StreamBytes& b, uint32_t index, uint32_t bits) {
+  std::memcpy(b.values.data() + 4 * index, &bits, 4);
+}
+
 struct Damage {
   const char* name;
   void (*apply)(StreamBytes& bytes);
@@ -247,6 +252,25 @@ const Damage damages[] = {
     {"picture stream cut", [](StreamBytes& b) { b.png.pop_back(); }, "but the picture stream holds 5 bytes"},
     {"image array without layers", [](StreamBytes& b) { b.imageSizes[0] = 0; },
      "image array 0 has no layers"},
+    // Links and times the nodes would stop on, or never end on, only when the show reaches them.
+    {"program link to a compute program", [](StreamBytes& b) { b.setRecord(40, 40); },
+     "in the record stream, link 2 of node 1 \\(kind 3\\): value 40 is not a ray-marched program \\(one of "
+     "35, "
+     "37, 38, 65535\\)"},
+    {"particle link to no program", [](StreamBytes& b) { b.setRecord(38, 9999); },
+     "link 0 of node 1 \\(kind 4\\): value 9999 is not a particle simulation program"},
+    {"mesh link to no mesh",
+     [](StreamBytes& b) {
+       b.setRecord(39, 5);
+       b.setRecord(36, 5);
+     },
+     "link 1 of node 1 \\(kind 5\\): value 5 is not a skinned mesh \\(one of 0\\)"},
+    {"NaN clip start", [](StreamBytes& b) { setValue(b, 0, 0x7fc00000); },
+     "in the value stream, clip 0 starts at NaN, not a finite beat"},
+    {"infinite clip length", [](StreamBytes& b) { setValue(b, 4 + 1, 0x7f800000); },
+     "in the value stream, clip 1 ends at \\+infinity, not a finite beat"},
+    {"infinite key time", [](StreamBytes& b) { setValue(b, 8 + 1, 0xff800000); },
+     "in the value stream, key 1 of track 0 of clip 2 is at -infinity, not a finite beat"},
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "shell/gl_functions.h"
@@ -218,6 +220,95 @@ TEST_F(ImageTextures, StreamsTooShortForTheArrayStop) {
               "image array 4, layer 0: the picture of [0-9]+ bytes runs past the end");
   EXPECT_EXIT(loadShortened(streams, 4, 1, 0), testing::ExitedWithCode(1),
               "image array 4: the image size table ends before its layer sizes");
+}
+
+namespace {
+
+void appendBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A PNG file of the given header (8-bit RGBA) whose picture data is `idat` in one chunk; the
+// checksums are left 0, which the decoder does not read.
+std::vector<uint8_t> statedPng(uint32_t width, uint32_t height, const std::vector<uint8_t>& idat) {
+  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+    appendBigEndian(file, static_cast<uint32_t>(data.size()));
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data.begin(), data.end());
+    appendBigEndian(file, 0);
+  };
+  std::vector<uint8_t> header;
+  appendBigEndian(header, width);
+  appendBigEndian(header, height);
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  chunk("IHDR", header);
+  chunk("IDAT", idat);
+  chunk("IEND", {});
+  return file;
+}
+
+std::vector<uint8_t> compressed(size_t zeroBytes) {
+  std::vector<uint8_t> zeros(zeroBytes);
+  int length = 0;
+  unsigned char* data = stbi_zlib_compress(zeros.data(), static_cast<int>(zeros.size()), &length, 8);
+  std::vector<uint8_t> out(data, data + length);
+  STBIW_FREE(data);
+  return out;
+}
+
+std::vector<uint8_t> fileBytes(const char* path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* file = std::fopen(path, "rb")) {
+    for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// Each is refused from what the pictures' headers state, before anything is decoded: none
+// of them may cost more than its bound on the way.
+TEST_F(ImageTextures, PicturesThatWouldCostMoreThanTheirBoundStopBeforeDecoding) {
+  GLint maxLayers = 0;
+  glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
+  ASSERT_GT(maxLayers, 0);
+  // A 364-byte picture found by fuzzing, whose chunk sizes made the decoder hold 2.4 GB.
+  std::vector<uint8_t> found = fileBytes(SHOW_SOURCE_DIR "/tests/gpu/fixtures/found_picture_of_2_gb.png");
+  ASSERT_EQ(found.size(), 363u);
+  struct Case {
+    const char* what;
+    std::vector<std::vector<uint8_t>> layers;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the found picture",
+       {found},
+       "image array 0, layer 0: the picture does not decode \\(the chunk at byte 290 states 1632323396 bytes, "
+       "past the picture's end at 363 bytes\\)"},
+      {"a picture larger than one picture may be",
+       {statedPng(5000, 5000, compressed(64))},
+       "image array 0, layer 0: the picture is 5000x5000 pixels: 100000000 bytes decoded, more than the 64 MiB one "
+       "picture may take"},
+      {"data inflating past its header",
+       {statedPng(16, 16, compressed(1 << 20))},
+       "image array 0, layer 0: the picture's data inflates to more than the 1040 bytes its 16x16 header "
+       "states"},
+      {"an array larger than an array may be",
+       std::vector<std::vector<uint8_t>>(17, statedPng(4096, 4096, compressed(64))),
+       "image array 0: its 17 layers of 4096x4096 take 1140850688 bytes decoded, more than the 1024 MiB one "
+       "image array may take"},
+      {"more layers than the GL holds",
+       std::vector<std::vector<uint8_t>>(static_cast<size_t>(maxLayers) + 1, pictureFile(1, 1, 9)),
+       "image array 0: " + std::to_string(maxLayers + 1) + " layers are more than the " +
+           std::to_string(maxLayers) + " layers the GL's texture arrays hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArrayStreams streams(c.layers);
+    EXPECT_EXIT(loadShortened(streams, 0, 0, 0), testing::ExitedWithCode(1), "^show: " + c.message);
+  }
 }
 
 TEST_F(ImageTextures, TheImageUnitTexturesAreCreatedOnceAndBoundReadWrite) {

@@ -71,6 +71,13 @@ const BadText badTexts[] = {
     {"image array without files", "images 0 =\n", "bad.txt:3: an image array needs at least one PNG file"},
     {"missing image", "images 0 = missing.png\n", "bad.txt:3: cannot read the image '"},
     {"not a PNG", "images 0 = bad.txt\n", "bad.txt:3: '"},
+    {"a program link to a compute program", "node 0 raymarch 0 1 replace linear\n  link program 40\n",
+     "bad.txt:4: node 0: link program: value 40 is not a ray-marched program (one of 35, 37, 38, 65535)"},
+    {"a particle link to no program", "node 0 raymarch 0 1 replace linear\n  link particles 9999\n",
+     "bad.txt:4: node 0: link particles: value 9999 is not a particle simulation program (one of 0, 13, 14, "
+     "65535)"},
+    {"a mesh link to no mesh", "node 0 raymarch 0 1 replace linear\n  link mesh 1\n",
+     "bad.txt:4: node 0: link mesh: value 1 is not a skinned mesh (one of 0)"},
 };
 
 std::string refusal(const std::string& text, const std::string& imageDir) {
@@ -114,6 +121,33 @@ TEST(ShowcErrors, UnreadableImagesAreRefusedAtTheirLineWithTheReason) {
         refusal(std::string(head) + "images 0 = red.png " + bad.word + "\n", dir.path.string());
     std::string path = dir.path.string() + "/" + shownPath(bad.word);
     EXPECT_EQ(message, "bad.txt:3: cannot read the image '" + path + "': " + bad.reason) << bad.what;
+  }
+}
+
+// Pictures the player would refuse to decode for what they cost are refused by the compiler
+// already, at their line and naming the file.
+TEST(ShowcErrors, PicturesBeyondTheDecodingBoundsAreRefusedNamingTheFile) {
+  ScratchDir dir("showc_picture_cost");
+  writeBinaryFile(dir.file("red.png"), tinyPng());
+  std::vector<uint8_t> huge = tinyPng();
+  huge[16] = 0x10;  // the width's high byte: 268435457 pixels wide
+  writeBinaryFile(dir.file("huge.png"), huge);
+  std::vector<uint8_t> cut = tinyPng();
+  cut[33] = 0x7f;  // the picture data's length
+  writeBinaryFile(dir.file("cut.png"), cut);
+  struct Case {
+    const char* files;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"red.png huge.png",
+       "bad.txt:3: image array 0: the image 'huge.png' (layer 1): the picture is 268435457x1 pixels: 1073741828 bytes "
+       "decoded, more than the 64 MiB one picture may take"},
+      {"cut.png", "bad.txt:3: image array 0: the image 'cut.png' (layer 0): the picture does not decode (the chunk at byte 33 states"},
+  };
+  for (const Case& c : cases) {
+    std::string message = refusal(std::string(head) + "images 0 = " + c.files + "\n", dir.path.string());
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
   }
 }
 

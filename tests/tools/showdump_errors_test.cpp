@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "fuzz/fuzz_streams.h"
 #include "tests/tools/test_files.h"
 #include "tools/showc/stream_files.h"
 #include "tools/showdump/show_stream_reader.h"
@@ -77,6 +78,16 @@ const Damage damages[] = {
      "the record stream's key flags entry 606 is 12, which show text cannot hold"},
     {"an empty record stream", [](ShowStreams& s) { s.records.clear(); },
      "the record stream ends at entry 0, inside the node count"},
+    // Show text holds no array without a file, and the player loads none.
+    {"an image array without layers", [](ShowStreams& s) { set32(s.imageSizes, 0, 0); },
+     "the image size table gives image array 0 no layers; an image array has at least one"},
+    // The last record entry is node 11's program link.
+    {"a program link to a compute program",
+     [](ShowStreams& s) { set16(s.records, s.records.size() / 2 - 1, 40); },
+     "the record stream's link values entry 32 (node 11): link program: value 40 is not a ray-marched "
+     "program"},
+    {"a picture that states more than a picture may take", [](ShowStreams& s) { s.png[16] = 0x7f; },
+     "the PNG stream's layer 0 of image array 0: the picture is 2130707712x720 pixels"},
 };
 
 TEST(ShowdumpErrors, DamagedBuiltInStreamsAreRefusedWithTheirPlace) {
@@ -92,6 +103,20 @@ TEST(ShowdumpErrors, DamagedBuiltInStreamsAreRefusedWithTheirPlace) {
     }
     EXPECT_EQ(message.rfind(d.message, 0), 0u) << d.what << ": " << message;
   }
+}
+
+// A stream found by fuzzing: showdump wrote it as a text that showc refused.
+TEST(ShowdumpErrors, TheStreamThatBecameAnUnreadableTextIsRefused) {
+  std::vector<uint8_t> input =
+      readBinaryFile(SHOW_SOURCE_DIR "/fuzz/corpus/show_stream/found_array_without_layers.bin");
+  FuzzStreams split = splitFuzzStreams(input.data(), input.size());
+  std::string message = "(accepted)";
+  try {
+    readShowStreams({split.records, split.values, split.imageSizes, split.png});
+  } catch (const ShowError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "the image size table gives image array 0 no layers; an image array has at least one");
 }
 
 TEST(ShowdumpErrors, TheDumperReportsAndFails) {

@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include "tools/showc/link_checks.h"
+#include "tools/showc/picture_cost.h"
 #include "tools/showc/stream_files.h"
 
 namespace {
@@ -174,6 +176,8 @@ struct Reader {
     link.kind = code("link kind", linkKindWord, 65535);
     link.value = static_cast<uint16_t>(integer("the link value", 65535));
     expectEnd();
+    std::string fault = linkFault(link);
+    if (!fault.empty()) fail("node " + std::to_string(model.clips.size() - 1) + ": " + fault);
     clip->links.push_back(link);
   }
 
@@ -250,6 +254,12 @@ struct Reader {
       array.files.push_back(file);
       array.layers.push_back(std::move(bytes));
     }
+    auto name = [](const void* files, size_t l) {
+      return "the image '" + (*static_cast<const std::vector<std::string>*>(files))[l] + "' (layer " +
+             std::to_string(l) + ")";
+    };
+    std::string fault = imageArrayCostFault(array.layers, name, &array.files);
+    if (!fault.empty()) fail("image array " + std::to_string(index) + ": " + fault);
     model.imageArrays.push_back(std::move(array));
   }
 

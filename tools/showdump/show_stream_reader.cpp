@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/showc/link_checks.h"
+#include "tools/showc/picture_cost.h"
+
 namespace {
 
 struct Cursor {
@@ -189,6 +192,10 @@ ShowModel readShowStreams(const ShowStreams& s) {
   for (uint32_t a = 0; a < arrayCount; ++a) {
     ShowImageArray array;
     uint32_t layers = sizes.next("layer counts", a);
+    // Show text names at least one file for every array, and the player loads none without.
+    if (layers == 0)
+      throw ShowError("the image size table gives image array " + std::to_string(a) +
+                      " no layers; an image array has at least one");
     if (layers > sizes.count())
       throw ShowError("the image size table gives image array " + std::to_string(a) + " " +
                       std::to_string(layers) + " layers, more than the table has entries");
@@ -207,6 +214,12 @@ ShowModel readShowStreams(const ShowStreams& s) {
                         " of the PNG stream) is not a PNG file");
       pngAt += size;
     }
+    auto name = [](const void* arrayIndex, size_t l) {
+      return "layer " + std::to_string(l) + " of image array " +
+             std::to_string(*static_cast<const uint32_t*>(arrayIndex));
+    };
+    std::string fault = imageArrayCostFault(array.layers, name, &a);
+    if (!fault.empty()) throw ShowError("the PNG stream's " + fault);
     model.imageArrays.push_back(std::move(array));
   }
   sizes.expectEnd("layer byte sizes");
@@ -224,8 +237,14 @@ ShowModel readShowStreams(const ShowStreams& s) {
   }
   linkIndex = 0;
   for (uint32_t n = 0; n < nodeCount; ++n)
-    for (ShowLink& l : model.clips[n].links)
-      l.value = static_cast<uint16_t>(records.next("link values", linkIndex++));
+    for (ShowLink& l : model.clips[n].links) {
+      l.value = static_cast<uint16_t>(records.next("link values", linkIndex));
+      std::string fault = linkFault(l);
+      if (!fault.empty())
+        throw ShowError("the record stream's link values entry " + std::to_string(linkIndex) + " (node " +
+                        std::to_string(n) + "): " + fault);
+      ++linkIndex;
+    }
   records.expectEnd("link values");
   return model;
 }
