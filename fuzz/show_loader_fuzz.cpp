@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/dispatch.h"
+#include "engine/node.h"
 #include "engine/project_loader.h"
 #include "fuzz/fuzz_refusal.h"
 #include "fuzz/fuzz_streams.h"
