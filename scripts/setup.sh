@@ -13,7 +13,7 @@ packages=(
   libvorbis-dev libogg-dev
   fonts-liberation fontconfig
   xvfb xauth x11-utils xdotool imagemagick
-  glslang-tools sound-theme-freedesktop time
+  glslang-tools sound-theme-freedesktop time python3
 )
 
 missing=()
