@@ -5,6 +5,7 @@
 #include "core/math.h"
 #include "engine/bank_slots.h"
 #include "engine/engine.h"
+#include "nodes/blur_camera.h"
 #include "nodes/camera.h"
 #include "nodes/scene_pipeline.h"
 #include "passes/particle_pass.h"
@@ -58,11 +59,11 @@ void SceneNode::drawFrame(float localTime, float showTime) {
     pipeline.setPassVec2Array(toneMapPosition, gradingPairsLocation + 10 * static_cast<int>(i), 8,
                               &bank.current[finalPassPairsSlot + finalPassPairsStride * i]);
   }
-  // Last frame's camera position, forward and up for the motion blur.
-  for (uint32_t i = 0; i < 3; ++i) {
-    pipeline.setPassVec3(motionBlurPosition, previousPositionLocation + static_cast<int>(i), 1,
-                         &bank.previous[cameraPositionSlot + 3 * i]);
-  }
+  // The motion blur's earlier camera: last frame's, or 1/30 s back when frames are slower.
+  float earlier[9];
+  motionBlurEarlierCamera(showTime, earlier);
+  for (int i = 0; i < 3; ++i)
+    pipeline.setPassVec3(motionBlurPosition, previousPositionLocation + i, 1, &earlier[3 * i]);
   pipeline.setPassFloat(chromaticAberrationPosition, timeLocation, localTime);
   pipeline.run(localTime, 1, 9999);
   endShowFrame();

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-constexpr double beatsPerSecond = 138.0 / 60.0;  // the show's tempo: 2.3 beats a second
+#include "audio/show_clock.h"
 
 struct PlannedFrame {
   int64_t number;      // frame of the range, or index of the still; settle frames count below it

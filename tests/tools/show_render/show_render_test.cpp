@@ -725,6 +725,38 @@ TEST(ChainPicture, ThroughTheWholeChainMatchesItsGoldenFramesAndShowsWhatThePict
   expectBloomAndGlare(stills[0]);
 }
 
+// The camera motion blur shows at most the camera's motion over 1/30 s of show time. The chain
+// picture at beat 4.5, where the camera slides, each still after one settle frame: the frame
+// before is 1/30 s earlier at 30 fps and 0.5 s earlier at 2 fps, yet both blur alike; at 60 fps
+// the blur spans its own, shorter step. Anti-aliasing, afterglow and dither are off and eye
+// adaptation settles at once, so the blur is the only pass whose picture depends on the step.
+TEST(ChainPicture, ASlowFramesMotionBlurSpansWhatA30FpsFramesDoes) {
+  Scratch scratch;
+  std::string show = scratch.file("chain_without_history.txt");
+  std::ofstream(show) << readFile(SHOW_SOURCE_DIR "/tests/tools/show_render/chain_show.txt")
+                      << "clip 3 0 9 replace linear\n"
+                         "  track jitter\n    key 0 = 0\n"
+                         "  track afterglow\n    key 0 = 0\n"
+                         "  track dither\n    key 0 = 0\n"
+                         "  track eyeSpeed\n    key 0 = 1000\n";
+  Picture stills[3];
+  const int rates[] = {30, 2, 60};
+  for (int i = 0; i < 3; ++i) {
+    std::string name = "at_" + std::to_string(rates[i]) + ".png";
+    RenderRun run = render(scratch, "--show '" + show +
+                                        "' --test-pattern chain --size 320x180 --beat 4.5 --settle 1 --fps " +
+                                        std::to_string(rates[i]) + " --out " + name + " --quiet");
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    stills[i] = loadPicture(scratch.file(name));
+    ASSERT_EQ(stills[i].width, 320) << name;
+  }
+  PictureDifference slow = compare(stills[1], stills[0], 0);
+  EXPECT_EQ(slow.pixelsBeyond, 0) << "2 fps against 30 fps, largest difference " << slow.largest;
+  // The near checker's steps along x: blurred at 30 fps, less so over the half step of 60 fps.
+  Area at30 = measure(stills[0], 20, 60, 140, 120), at60 = measure(stills[2], 20, 60, 140, 120);
+  EXPECT_GT(at60.acrossX, 1.5 * at30.acrossX);
+}
+
 TEST(ShowRender, ProfileOfTheSceneChainReportsItAgainstACopyAndThePyramidAgainstItsOwnDraw) {
   Scratch scratch;
   std::string show =
