@@ -24,6 +24,9 @@ void platformHeapFree(void* block);                    // null: nothing
 // ---- Process ------------------------------------------------------------------------
 
 [[noreturn]] void platformExitProcess(int exitCode);  // ends every thread at once
+// The one function platformExitProcess calls, with the exit code, before the process ends (the
+// player's figures of a run, on whichever path it ends); a later call replaces it, null removes it.
+void platformSetExitCall(void (*call)(int exitCode));
 void platformSleep(uint32_t milliseconds);
 uint64_t platformMilliseconds();            // a monotonic clock, from an arbitrary start
 void platformWriteError(const char* text);  // to standard error, unbuffered

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "core/version.h"
+#include "passes/show_render_size.h"
 #include "platform/platform.h"
+#include "shell/show_globals.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ struct PlayerOption {
 const PlayerOption playerOptions[] = {
     {"--help", nullptr, "print this help and exit"},
     {"--version", nullptr, "print the version and exit"},
+    {"--render-size", "WxH", "render the scenes at W x H, scaled to the window (default: by frame time)"},
+    {"--stats", nullptr, "print frames, seconds, frames/s and render sizes on exit"},
 };
 
 void printUsage(std::FILE* to) {
@@ -36,15 +40,43 @@ void printUsage(std::FILE* to) {
   }
 }
 
-[[noreturn]] void refuse(const char* argument) {
-  std::fprintf(stderr, "show: unknown option '%s'\n", argument);
+[[noreturn]] void refuseWithUsage() {
   printUsage(stderr);
   platformExitProcess(2);
 }
 
+[[noreturn]] void refuse(const char* argument) {
+  std::fprintf(stderr, "show: unknown option '%s'\n", argument);
+  refuseWithUsage();
+}
+
+// A side of WxH: decimal digits only, within the sizes the pipelines can render at.
+bool readSide(const char* text, size_t length, int32_t largest, int32_t& side) {
+  if (length == 0 || length > 5) return false;
+  side = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    side = side * 10 + (text[i] - '0');
+  }
+  return side >= smallestRenderSide && side <= largest;
+}
+
+void readRenderSize(const char* value, PlayerOptions& options) {
+  const char* cross = value ? std::strchr(value, 'x') : nullptr;
+  if (!cross || !readSide(value, static_cast<size_t>(cross - value), windowWidth, options.renderWidth) ||
+      !readSide(cross + 1, std::strlen(cross + 1), windowHeight, options.renderHeight)) {
+    std::fprintf(stderr,
+                 "show: --render-size takes WIDTHxHEIGHT, each side from %d up to the window's %dx%d, not "
+                 "'%s'\n",
+                 smallestRenderSide, windowWidth, windowHeight, value ? value : "(nothing)");
+    refuseWithUsage();
+  }
+}
+
 }  // namespace
 
-void readPlayerCommandLine(int argumentCount, char** arguments) {
+PlayerOptions readPlayerCommandLine(int argumentCount, char** arguments) {
+  PlayerOptions options;
   for (int i = 1; i < argumentCount; ++i) {
     const char* argument = arguments[i];
     if (!std::strcmp(argument, "--help")) {
@@ -53,8 +85,13 @@ void readPlayerCommandLine(int argumentCount, char** arguments) {
     } else if (!std::strcmp(argument, "--version")) {
       std::printf("show %s\n", showVersion);
       platformExitProcess(0);
+    } else if (!std::strcmp(argument, "--render-size")) {
+      readRenderSize(i + 1 < argumentCount ? arguments[++i] : nullptr, options);
+    } else if (!std::strcmp(argument, "--stats")) {
+      options.stats = true;
     } else {
       refuse(argument);
     }
   }
+  return options;
 }

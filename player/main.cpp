@@ -1,10 +1,10 @@
-// main.cpp — process entry of the player: the command line asks only for help or the version.
+// main.cpp — process entry of the player: the command line asks for help, the version, a fixed
+// render size or the run's figures.
 #include "platform/platform.h"
 #include "player/command_line.h"
 #include "player/show_main.h"
 
 int main(int argumentCount, char** arguments) {
-  readPlayerCommandLine(argumentCount, arguments);
-  showMain();
+  showMain(readPlayerCommandLine(argumentCount, arguments));
   platformExitProcess(0);
 }

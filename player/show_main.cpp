@@ -4,6 +4,7 @@
 #include "audio/show_clock.h"
 #include "nodes/builtin_show.h"
 #include "platform/platform.h"
+#include "player/frame_clock.h"
 #include "player/start_up.h"
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
@@ -18,7 +19,7 @@ const PlatformPixelFormat pixelFormat = {32, 8, 32, 0, true};
 
 }  // namespace
 
-void showMain() {
+void showMain(const PlayerOptions& options) {
   if (!platformRegisterWindowClass(showName, windowProc)) return;
   // Where the display lacks the mode, the window covers the desktop at its own (letterboxed).
   platformChangeDisplayMode(windowWidth, windowHeight, 32);
@@ -40,6 +41,8 @@ void showMain() {
   // Fonts, programs, engine and precomputed resources behind the loading screen, as the render
   // tool loads them too.
   loadShow(builtinEngineStartup());
+  // The render size is set before the show's first frame, and the run is timed from there.
+  startFrameClock(options);
   // The music and the show start together.
   resumeMusic();
 
@@ -51,7 +54,9 @@ void showMain() {
       platformDispatchMessage(message);
       continue;
     }
-    // The device's position is the only clock.
+    beginTimedFrame();
+    // The device's position is the only clock: a slow frame shows a later moment, never a
+    // late one, so the show ends at its last beat whatever the render size.
     playFrame(showTimeFromSamples(musicPosition()));
     platformSwapBuffers(deviceContext);
   }

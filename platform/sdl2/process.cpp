@@ -51,7 +51,20 @@ void platformHeapFree(void* block) {
 
 void (*backendExitHook)() = nullptr;
 
+namespace {
+
+void (*exitCall)(int exitCode) = nullptr;
+
+}  // namespace
+
+void platformSetExitCall(void (*call)(int exitCode)) { exitCall = call; }
+
 void platformExitProcess(int exitCode) {
+  // Taken first, so that a call that ends the process itself does not come back here.
+  if (void (*call)(int) = exitCall) {
+    exitCall = nullptr;
+    call(exitCode);
+  }
   // Like ExitProcess: no destructors, no waiting for other threads. Unlike Windows, X keeps a
   // changed display mode after its client is gone, so the window code puts it back first.
   if (void (*hook)() = backendExitHook) {

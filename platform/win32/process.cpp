@@ -62,7 +62,20 @@ void platformHeapFree(void* block) {
   if (block) HeapFree(GetProcessHeap(), 0, baseOf(block));
 }
 
+namespace {
+
+void (*exitCall)(int exitCode) = nullptr;
+
+}  // namespace
+
+void platformSetExitCall(void (*call)(int exitCode)) { exitCall = call; }
+
 void platformExitProcess(int exitCode) {
+  // Taken first, so that a call that ends the process itself does not come back here.
+  if (void (*call)(int) = exitCall) {
+    exitCall = nullptr;
+    call(exitCode);
+  }
   // The display mode changed for the full-screen window is the system's to restore as the
   // process ends.
   ExitProcess(static_cast<UINT>(exitCode));

@@ -1,8 +1,9 @@
 # Runs the player from the folder holding music.ogg and expects it to end by itself with exit
 # code 0 once the music reaches the end-of-show node (beat 251, 109.1 s in), not before.
 # Arguments: -DPLAYER=<path> -DWORKDIR=<folder with music.ogg>, and optionally
-# -DEXPECTED_ERRORS=<a regular expression for the player's whole standard error>. Reports the
-# player's peak resident memory.
+# -DPLAYER_ARGUMENTS=<the player's arguments, a list> and -DEXPECTED_ERRORS=<a regular expression
+# for the player's whole standard error>. Reports the player's peak resident memory and its line
+# of figures, when --stats asked for one.
 if(NOT EXISTS ${WORKDIR}/music.ogg)
   message(FATAL_ERROR "no music.ogg in ${WORKDIR}: build the soundtrack_music target")
 endif()
@@ -11,9 +12,9 @@ endif()
 find_program(TIME_COMMAND time PATHS /usr/bin NO_DEFAULT_PATH)
 string(RANDOM LENGTH 8 tag)
 set(peak_file ${WORKDIR}/peak_${tag}.txt)
-set(command ${PLAYER})
+set(command ${PLAYER} ${PLAYER_ARGUMENTS})
 if(TIME_COMMAND)
-  set(command ${TIME_COMMAND} -f "%M" -o ${peak_file} ${PLAYER})
+  set(command ${TIME_COMMAND} -f "%M" -o ${peak_file} ${PLAYER} ${PLAYER_ARGUMENTS})
 endif()
 string(TIMESTAMP started "%s" UTC)
 # Only a player that never ends is stopped: on two cores shared with other tests, loading and the
@@ -41,3 +42,7 @@ if(DEFINED EXPECTED_ERRORS AND NOT errors MATCHES "^${EXPECTED_ERRORS}$")
   message(FATAL_ERROR "the player's standard error is not \"${EXPECTED_ERRORS}\": ${errors}")
 endif()
 message(STATUS "the player ended with exit code 0 after ${seconds} s; peak resident memory ${peak}")
+string(REGEX MATCH "show: [0-9]+ frames? in [^\n]*" figures "${errors}")
+if(figures)
+  message(STATUS "${figures}")
+endif()

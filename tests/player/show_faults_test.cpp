@@ -94,7 +94,7 @@ class ShowFaultTest : public ShowDisplayTest {
     if (!window) return "";
     waitForErrorLines(1);
     expectRunningUntilEscape(window);
-    std::vector<std::string> lines = linesOf(standardError(show));
+    std::vector<std::string> lines = linesOf(errorsBesidesRenderSize(show));
     EXPECT_EQ(lines.size(), 1u) << standardError(show);
     return lines.empty() ? "" : lines[0];
   }
@@ -126,9 +126,10 @@ TEST_F(ShowFaultTest, WithoutMusicOneLineNamesThePathAndThePlayerRunsUntilEscape
   ASSERT_NE(window, 0u);
   waitForErrorLines(1);
   expectRunningUntilEscape(window);
-  EXPECT_EQ(standardError(show), "show: no music: " + (directory / "music.ogg").string() +
-                                     " cannot be read (No such file or directory); the music is the show's "
-                                     "clock, so the show stays at its first moment\n");
+  EXPECT_EQ(errorsBesidesRenderSize(show),
+            "show: no music: " + (directory / "music.ogg").string() +
+                " cannot be read (No such file or directory); the music is the show's "
+                "clock, so the show stays at its first moment\n");
 }
 
 // Each refusal is one line naming the file and the reason; the show then runs as without

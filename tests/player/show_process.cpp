@@ -27,13 +27,17 @@ std::string readFile(const std::string& path) {
 }  // namespace
 
 ShowProcess startShow(const std::vector<std::pair<std::string, std::string>>& set,
-                      const std::vector<std::string>& unset, const std::string& directory) {
+                      const std::vector<std::string>& unset, const std::string& directory,
+                      const std::vector<std::string>& arguments) {
   ShowProcess show;
   char here[4096];
   std::string base = std::string(getcwd(here, sizeof here) ? here : ".") + "/show_" +
                      std::to_string(getpid()) + "_" + std::to_string(runningCount++);
   show.outPath = base + ".out";
   show.errPath = base + ".err";
+  std::vector<char*> argv = {const_cast<char*>(SHOW_EXECUTABLE)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     for (const auto& [name, value] : set) setenv(name.c_str(), value.c_str(), 1);
@@ -44,7 +48,7 @@ ShowProcess startShow(const std::vector<std::pair<std::string, std::string>>& se
     if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(125);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    execl(SHOW_EXECUTABLE, SHOW_EXECUTABLE, static_cast<char*>(nullptr));
+    execv(SHOW_EXECUTABLE, argv.data());
     _exit(127);
   }
   show.pid = pid;
@@ -93,16 +97,32 @@ void stopShow(ShowProcess& show) {
 std::string standardOutput(const ShowProcess& show) { return readFile(show.outPath); }
 std::string standardError(const ShowProcess& show) { return readFile(show.errPath); }
 
-std::string errorsBesidesMissingMusic(const ShowProcess& show) {
-  const std::string text = standardError(show);
+namespace {
+
+// The lines of text that start with none of the prefixes.
+std::string linesBesides(const std::string& text, std::initializer_list<const char*> prefixes) {
   std::string kept;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     end = end == std::string::npos ? text.size() : end + 1;
     const std::string line = text.substr(start, end - start);
-    if (line.rfind("show: no music: ", 0) != 0) kept += line;
+    bool left = false;
+    for (const char* prefix : prefixes) left = left || line.rfind(prefix, 0) == 0;
+    if (!left) kept += line;
     start = end;
   }
   return kept;
+}
+
+const char* const renderSizeNotice = "show: frames take longer than 1/10 s";
+
+}  // namespace
+
+std::string errorsBesidesRenderSize(const ShowProcess& show) {
+  return linesBesides(standardError(show), {renderSizeNotice});
+}
+
+std::string errorsBesidesMissingMusic(const ShowProcess& show) {
+  return linesBesides(standardError(show), {renderSizeNotice, "show: no music: "});
 }

@@ -15,10 +15,11 @@ struct ShowProcess {
 };
 
 // Starts SHOW_EXECUTABLE with the test's environment changed by `set` (name, value) and
-// `unset` (names). Its working directory is `directory`, or the test's when that is empty; its
-// output files stay in the test's.
+// `unset` (names), and the given command-line arguments. Its working directory is `directory`,
+// or the test's when that is empty; its output files stay in the test's.
 ShowProcess startShow(const std::vector<std::pair<std::string, std::string>>& set = {},
-                      const std::vector<std::string>& unset = {}, const std::string& directory = "");
+                      const std::vector<std::string>& unset = {}, const std::string& directory = "",
+                      const std::vector<std::string>& arguments = {});
 // The exit code once the child has ended within the timeout; nothing while it still runs.
 // A child ended by a signal yields 128 + the signal number.
 std::optional<int> waitForExit(ShowProcess& show, int timeoutMilliseconds);
@@ -29,6 +30,9 @@ bool isRunning(ShowProcess& show);
 void stopShow(ShowProcess& show);
 std::string standardOutput(const ShowProcess& show);
 std::string standardError(const ShowProcess& show);
-// Standard error without the one line that says the show has no music (the tests run the
-// player where there is no music.ogg); every other line stays.
+// Standard error without the line that says its frames are slow and it renders smaller: whether
+// and when it comes depends on the machine. Every other line stays.
+std::string errorsBesidesRenderSize(const ShowProcess& show);
+// The same without the one line that says the show has no music either (the tests run the
+// player where there is no music.ogg).
 std::string errorsBesidesMissingMusic(const ShowProcess& show);
