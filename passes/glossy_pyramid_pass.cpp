@@ -24,15 +24,10 @@ int levelsThatFit(int width, int height) {
   return levels;
 }
 
-}  // namespace
-
-GlossyPyramidPass::GlossyPyramidPass(int width, int height, float scale)
-    : Pass(width, height, {.scale = scale, .colourCount = 1}) {
-  int pyramidWidth = scaledSize(renderWidth, scale), pyramidHeight = scaledSize(renderHeight, scale);
-  create(pyramidTarget, pyramidWidth, pyramidHeight, 2, true, false);
-  levelCount = levelsThatFit(pyramidWidth, pyramidHeight);
-  for (int i = 0; i < colourCount(pyramidTarget); ++i) {
-    glBindTexture(GL_TEXTURE_2D, colourTexture(pyramidTarget, i));
+// The levels that fit the pyramid's level 0 as it is now, allocated by the driver from it.
+void allocatePyramidLevels(RenderTarget& pyramid, int levelCount) {
+  for (int i = 0; i < colourCount(pyramid); ++i) {
+    glBindTexture(GL_TEXTURE_2D, colourTexture(pyramid, i));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
@@ -40,6 +35,25 @@ GlossyPyramidPass::GlossyPyramidPass(int width, int height, float scale)
     gl.glGenerateMipmap(GL_TEXTURE_2D);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+}  // namespace
+
+GlossyPyramidPass::GlossyPyramidPass(int width, int height, float scale)
+    : Pass(width, height, {.scale = scale, .colourCount = 1}) {
+  int pyramidWidth = scaledSize(renderWidth, scale), pyramidHeight = scaledSize(renderHeight, scale);
+  create(pyramidTarget, pyramidWidth, pyramidHeight, 2, true, false);
+  levelCount = levelsThatFit(pyramidWidth, pyramidHeight);
+  allocatePyramidLevels(pyramidTarget, levelCount);
+}
+
+void GlossyPyramidPass::resize(int32_t width, int32_t height) {
+  Pass::resize(width, height);
+  int pyramidWidth = scaledSize(width, scale), pyramidHeight = scaledSize(height, scale);
+  if (pyramidWidth == pyramidTarget.width && pyramidHeight == pyramidTarget.height) return;
+  ::resize(pyramidTarget, pyramidWidth, pyramidHeight);
+  levelCount = levelsThatFit(pyramidWidth, pyramidHeight);
+  allocatePyramidLevels(pyramidTarget, levelCount);
 }
 
 GlossyPyramidPass::~GlossyPyramidPass() { destroy(pyramidTarget); }

@@ -13,9 +13,12 @@ constexpr int glossyPyramidLevels = 9;
 class GlossyPyramidPass : public Pass {
  public:
   // One output of (width / scale) x (height / scale); the pyramid is sized from the global
-  // render size at this moment and keeps that size when the pass is resized.
+  // render size at this moment.
   GlossyPyramidPass(int width, int height, float scale);
   ~GlossyPyramidPass() override;
+
+  // The pyramid follows the output: at a smaller render size it costs no more than its share.
+  void resize(int32_t width, int32_t height) override;
 
   // Builds every level with program 29 (level 0 from the inputs, each further level from the
   // one below), then resolves the pyramid with program 28 into the pass's output. Time and

@@ -144,17 +144,27 @@ TEST_F(GlossyPyramidPassTest, AfterExecuteUnits0And1HoldThePyramidWithEveryLevel
   gl.glActiveTexture(GL_TEXTURE0);
 }
 
-TEST_F(GlossyPyramidPassTest, ThePyramidTakesTheRenderSizeAtConstructionAndKeepsItOnResize) {
+TEST_F(GlossyPyramidPassTest, ThePyramidTakesTheRenderSizeAtConstructionAndFollowsEachResize) {
   renderWidth = 512;
   renderHeight = 512;
   GlossyPyramidPass pass(1280, 720, 2);
   EXPECT_EQ(pass.target->width, 640);
   EXPECT_EQ(pass.pyramidTarget.width, 256);
   EXPECT_EQ(pass.pyramidTarget.height, 256);
-  pass.resize(1024, 1024);
-  EXPECT_EQ(pass.target->width, 512);
-  EXPECT_EQ(pass.target->height, 512);
-  EXPECT_EQ(pass.pyramidTarget.width, 256);
+  pass.resize(64, 36);
+  EXPECT_EQ(pass.target->width, 32);
+  EXPECT_EQ(pass.target->height, 18);
+  EXPECT_EQ(pass.pyramidTarget.width, 32);
+  EXPECT_EQ(pass.pyramidTarget.height, 18);
+  EXPECT_EQ(pass.levelCount, 5) << "32 x 18 down to 2 x 1";
+  GLuint colour = colourTexture(pass.pyramidTarget, 1);
+  EXPECT_EQ(textureParameter(colour, GL_TEXTURE_MAX_LEVEL), 4);
+  EXPECT_EQ(textureLevelParameter(colour, 4, GL_TEXTURE_WIDTH), 2);
+  EXPECT_EQ(textureLevelParameter(colour, 4, GL_TEXTURE_HEIGHT), 1);
+  pass.resize(1280, 720);
+  EXPECT_EQ(pass.pyramidTarget.width, 640);
+  EXPECT_EQ(pass.levelCount, glossyPyramidLevels);
+  EXPECT_EQ(textureLevelParameter(colour, 8, GL_TEXTURE_WIDTH), 2);
 }
 
 // A render size too small for a level 8 (as in small test renders) builds the levels that fit
