@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "audio/music_decoder.h"
+#include "audio/music_file.h"
 #include "core/fatal.h"
 #include "core/memory.h"
 
@@ -19,48 +20,71 @@ MusicPlayer musicPlayer;
 
 namespace {
 
-const char* const musicFileName = "music.ogg";  // relative: the working directory is searched
 const uint32_t seekWaitMilliseconds = 1000;
 const uint32_t wakeMilliseconds = 8;  // the stop flag is seen at least this often
 const uint32_t stopWaitMilliseconds = 10000;
 
-// The whole file at path in a block of size + 1 bytes; null, after one line saying why, when it
-// cannot be read or is larger than maxMusicFileBytes. Sets length to the bytes actually read.
-uint8_t* readMusicFile(const char* path, int* length) {
+// The music file at path, or, for the player's own music.ogg (orInstalled), the installed copy
+// where the working directory has none. Null, after one line naming every path it tried and why,
+// when none opens. name receives the path the notices give.
+std::FILE* openMusicFile(const char* path, bool orInstalled, char* name, size_t nameBytes) {
+  std::snprintf(name, nameBytes, "%s", path);
   std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    // Without its music the show has no clock: say why it does not move, and where it looked.
-    const char* reason = std::strerror(errno);
-    char directory[4096] = {};
-    if (path[0] != '/' && !platformWorkingDirectory(directory, sizeof directory))
-      std::snprintf(directory, sizeof directory, ".");
-    char line[8192 + 256];
-    std::snprintf(line, sizeof line,
-                  "show: no music: %s%s%s cannot be read (%s); the music is the show's clock, so the show "
-                  "stays at its first moment\n",
-                  directory, directory[0] ? "/" : "", path, reason);
-    platformWriteError(line);
-    return nullptr;
+  if (file) return file;
+  int pathError = errno;
+  char installed[4096];
+  int installedError = 0;
+  bool triedInstalled = orInstalled && pathError == ENOENT && installedMusicPath(installed, sizeof installed);
+  if (triedInstalled) {
+    file = std::fopen(installed, "rb");
+    if (file) {
+      std::snprintf(name, nameBytes, "%s", installed);
+      return file;
+    }
+    installedError = errno;
   }
+  // Without its music the show has no clock: say why it does not move, and where it looked.
+  char directory[4096] = {};
+  if (path[0] != '/' && !platformWorkingDirectory(directory, sizeof directory))
+    std::snprintf(directory, sizeof directory, ".");
+  char alsoTried[4096 + 256] = "";
+  if (triedInstalled)
+    std::snprintf(alsoTried, sizeof alsoTried, ", nor the installed %s (%s)", installed,
+                  std::strerror(installedError));
+  char line[3 * 4096 + 256];
+  std::snprintf(line, sizeof line,
+                "show: no music: %s%s%s cannot be read (%s)%s; the music is the show's clock, so the show "
+                "stays at its first moment\n",
+                directory, directory[0] ? "/" : "", path, std::strerror(pathError), alsoTried);
+  platformWriteError(line);
+  return nullptr;
+}
+
+// The whole file in a block of size + 1 bytes (openMusicFile says which); null, after one line
+// saying why, when it cannot be read or is larger than maxMusicFileBytes. Sets length to the
+// bytes actually read.
+uint8_t* readMusicFile(const char* path, bool orInstalled, int* length, char* name, size_t nameBytes) {
+  std::FILE* file = openMusicFile(path, orInstalled, name, nameBytes);
+  if (!file) return nullptr;
   // A directory opens, but neither reads nor has a size worth reporting.
   int first = std::fgetc(file);
   long size = -1;
   if (!std::ferror(file) && std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
   if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0 || (first == EOF && size != 0)) {
     std::fclose(file);
-    showNotice("%s: cannot be read; the show goes on without music", path);
+    showNotice("%s: cannot be read; the show goes on without music", name);
     return nullptr;
   }
   if (size > maxMusicFileBytes) {
     std::fclose(file);
     showNotice("%s: %ld bytes is larger than the %d MiB the player reads; the show goes on without music",
-               path, size, maxMusicFileBytes >> 20);
+               name, size, maxMusicFileBytes >> 20);
     return nullptr;
   }
   auto* bytes = static_cast<uint8_t*>(memTryAlloc(static_cast<size_t>(size) + 1));
   if (!bytes) {
     std::fclose(file);
-    showNotice("%s: out of memory for its %ld bytes; the show goes on without music", path, size);
+    showNotice("%s: out of memory for its %ld bytes; the show goes on without music", name, size);
     return nullptr;
   }
   size_t read = std::fread(bytes, 1, static_cast<size_t>(size), file);
@@ -101,13 +125,11 @@ void seekOnPlaybackThread(MusicPlayer& player, PlatformAudioDevice* device, int6
   player.ringIndex = 0;
 }
 
-}  // namespace
-
-bool startMusic() { return startMusicFrom(musicFileName); }
-
-bool startMusicFrom(const char* path) {
+// startMusic, or startMusicFrom where orInstalled is false.
+bool startMusicFile(const char* path, bool orInstalled) {
   int length = 0;
-  uint8_t* bytes = readMusicFile(path, &length);
+  char name[4096];
+  uint8_t* bytes = readMusicFile(path, orInstalled, &length, name, sizeof name);
   if (!bytes) return false;
   int channels = 0;
   int16_t* samples = nullptr;
@@ -115,13 +137,13 @@ bool startMusicFrom(const char* path) {
   int frames = decodeMusic(bytes, length, &channels, &samples, &report);
   memFree(bytes);  // only the decoding needed the file image
   if (frames < 0) {
-    showNotice("%s: %s; the show goes on without music", path, report.refusal);
+    showNotice("%s: %s; the show goes on without music", name, report.refusal);
     return false;
   }
   if (report.logicalStreams > 1)
-    showNotice("%s holds %d logical streams; only the first is played", path, report.logicalStreams);
+    showNotice("%s holds %d logical streams; only the first is played", name, report.logicalStreams);
   if (report.sampleRate != musicSampleRate)
-    showNotice("%s: its stream is %d Hz and plays at %d Hz, the rate of the show's clock", path,
+    showNotice("%s: its stream is %d Hz and plays at %d Hz, the rate of the show's clock", name,
                report.sampleRate, musicSampleRate);
   musicPlayer.channels = channels;
   musicPlayer.samples = samples;
@@ -129,6 +151,12 @@ bool startMusicFrom(const char* path) {
   musicPlayer.thread = platformStartThread(musicThreadMain, nullptr);
   return musicPlayer.thread != nullptr;
 }
+
+}  // namespace
+
+bool startMusic() { return startMusicFile(musicFileName, true); }
+
+bool startMusicFrom(const char* path) { return startMusicFile(path, false); }
 
 uint32_t musicThreadMain(void*) {
   MusicPlayer& player = musicPlayer;

@@ -57,9 +57,10 @@ struct MusicPlayer {
 
 extern MusicPlayer musicPlayer;
 
-// Reads and decodes "music.ogg" from the working directory and starts the playback thread.
-// False when the file cannot be read or decoded (the show clock then stays at 0), after one
-// line on standard error naming the file and the reason. A file of several logical streams
+// Reads and decodes "music.ogg" from the working directory, or the installed copy where the
+// working directory has none (audio/music_file.h), and starts the playback thread. False when
+// the file cannot be read or decoded (the show clock then stays at 0), after one line on
+// standard error naming the file and the reason. A file of several logical streams
 // plays its first, and one of another rate plays at 44100 Hz; each says so in one line.
 bool startMusic();
 // startMusic with the file at path instead of music.ogg in the working directory.

@@ -32,6 +32,9 @@ uint64_t platformMilliseconds();            // a monotonic clock, from an arbitr
 void platformWriteError(const char* text);  // to standard error, unbuffered
 // The absolute path of the working directory, zero-terminated; false when it does not fit.
 bool platformWorkingDirectory(char* path, size_t bytes);
+// The absolute path of the folder that holds the running executable, zero-terminated and
+// without a trailing separator; false when it is unknown or does not fit.
+bool platformExecutableDirectory(char* path, size_t bytes);
 
 // ---- Files ----------------------------------------------------------------------------
 

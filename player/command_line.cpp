@@ -28,8 +28,8 @@ const PlayerOption playerOptions[] = {
 void printUsage(std::FILE* to) {
   std::fputs(
       "usage: show [options]\n"
-      "Plays the show full-screen at 1280x720 in time with its music, music.ogg from the working\n"
-      "directory. Escape quits.\n"
+      "Plays the show full-screen at 1280x720 in time with its music: music.ogg from the working\n"
+      "directory, or the installed copy where there is none. Escape quits.\n"
       "options:\n",
       to);
   for (const PlayerOption& option : playerOptions) {

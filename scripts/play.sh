@@ -12,7 +12,7 @@ fi
 
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_TESTS=OFF
-cmake --build build -j "$(nproc)" --target show
+cmake --build build -j "$(nproc)" --target show show-render
 
 # The player reads music.ogg from its working directory.
 cd build/play

@@ -84,6 +84,21 @@ bool platformWorkingDirectory(char* path, size_t bytes) {
   return bytes > 0 && getcwd(path, bytes) != nullptr;
 }
 
+bool platformExecutableDirectory(char* path, size_t bytes) {
+  // SDL finds it through /proc/self/exe and ends it with a separator.
+  char* base = SDL_GetBasePath();
+  if (!base) return false;
+  size_t length = std::strlen(base);
+  while (length > 1 && base[length - 1] == '/') --length;
+  bool fits = length < bytes;
+  if (fits) {
+    std::memcpy(path, base, length);
+    path[length] = '\0';
+  }
+  SDL_free(base);
+  return fits;
+}
+
 void platformWriteError(const char* text) {
   size_t length = std::strlen(text);
   while (length > 0) {

@@ -93,6 +93,18 @@ bool platformWorkingDirectory(char* path, size_t bytes) {
   return length > 0 && length < size;
 }
 
+bool platformExecutableDirectory(char* path, size_t bytes) {
+  if (bytes == 0) return false;
+  DWORD size = bytes > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes);
+  // A path cut to fit comes back as long as the whole buffer.
+  DWORD length = GetModuleFileNameA(nullptr, path, size);
+  if (length == 0 || length >= size) return false;
+  while (length > 0 && path[length - 1] != '\\' && path[length - 1] != '/') --length;
+  if (length == 0) return false;
+  path[length - 1] = '\0';
+  return true;
+}
+
 void platformWriteError(const char* text) {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;

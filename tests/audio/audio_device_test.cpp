@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/music_file.h"
 #include "audio/music_player.h"
 #include "audio/show_clock.h"
 #include "tests/audio/line_fit.h"
@@ -271,10 +272,13 @@ TEST_F(PlayerOnDummyDriverTest, ShowTimeStaysAtZeroWithoutMusicAndSaysWhy) {
   EXPECT_FALSE(startMusic());
   const std::string notice = testing::internal::GetCapturedStderr();
   const std::string file = (std::filesystem::current_path() / "music.ogg").string();
+  char installed[4096];
+  ASSERT_TRUE(installedMusicPath(installed, sizeof installed));
   EXPECT_EQ(notice,
-            "show: no music: " + file +
-                " cannot be read (No such file or directory); the music is the show's clock, so the show "
-                "stays at its first moment\n");
+            "show: no music: " + file + " cannot be read (No such file or directory), nor the installed " +
+                installed +
+                " (No such file or directory); the music is the show's clock, so the show stays at its "
+                "first moment\n");
   resumeMusic();
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(showTimeFromSamples(musicPosition()), 0.0f);

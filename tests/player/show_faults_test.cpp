@@ -53,8 +53,9 @@ class ShowFaultTest : public ShowDisplayTest {
     fs::remove_all(directory);
   }
 
-  void start(const std::vector<std::pair<std::string, std::string>>& set = {}) {
-    show = startShow(set, {}, directory.string());
+  void start(const std::vector<std::pair<std::string, std::string>>& set = {},
+             const std::string& executable = "") {
+    show = startShow(set, {}, directory.string(), {}, executable);
   }
 
   // Waits until the player's window is on the screen; 0 when it ended or never showed one.
@@ -88,8 +89,9 @@ class ShowFaultTest : public ShowDisplayTest {
 
   // Starts the player, which writes one line, runs on and ends on Escape with code 0; the
   // line, or nothing after a failure.
-  std::string oneLineUntilEscape(const std::vector<std::pair<std::string, std::string>>& set = {}) {
-    start(set);
+  std::string oneLineUntilEscape(const std::vector<std::pair<std::string, std::string>>& set = {},
+                                 const std::string& executable = "") {
+    start(set, executable);
     Window window = waitForWindow();
     if (!window) return "";
     waitForErrorLines(1);
@@ -126,10 +128,37 @@ TEST_F(ShowFaultTest, WithoutMusicOneLineNamesThePathAndThePlayerRunsUntilEscape
   ASSERT_NE(window, 0u);
   waitForErrorLines(1);
   expectRunningUntilEscape(window);
-  EXPECT_EQ(errorsBesidesRenderSize(show),
-            "show: no music: " + (directory / "music.ogg").string() +
-                " cannot be read (No such file or directory); the music is the show's "
-                "clock, so the show stays at its first moment\n");
+  // The build's player has no installed copy beside it either, and the line says so too.
+  const std::string error = errorsBesidesRenderSize(show);
+  EXPECT_TRUE(startsWith(error, "show: no music: " + (directory / "music.ogg").string() +
+                                    " cannot be read (No such file or directory), nor the installed /"))
+      << error;
+  EXPECT_TRUE(
+      error.ends_with("/share/fullqz-show/music.ogg (No such file or directory); the music is the "
+                      "show's clock, so the show stays at its first moment\n"))
+      << error;
+  EXPECT_EQ(linesOf(error).size(), 1u) << error;
+}
+
+// `cmake --install` lays out bin/ and share/, and an installed player run where the working
+// directory has no music.ogg reads the installed copy: damaged there, it is refused in the one
+// line, naming the installed path.
+TEST_F(ShowFaultTest, AnInstalledPlayerReadsTheInstalledMusicWhereTheWorkingDirectoryHasNone) {
+  const fs::path prefix = directory / "prefix";
+  const std::string install = "'" CMAKE_COMMAND "' --install '" SHOW_BUILD_DIR "' --prefix '" +
+                              prefix.string() + "' > '" + (directory / "install.log").string() + "' 2>&1";
+  ASSERT_EQ(std::system(install.c_str()), 0) << "cmake --install failed";
+  for (const char* program : {"show", "show-render", "showc", "showdump"})
+    EXPECT_TRUE(fs::is_regular_file(prefix / "bin" / program)) << program;
+  const fs::path music = prefix / "share/fullqz-show/music.ogg";
+  ASSERT_EQ(fs::file_size(music), fs::file_size(SHOW_MUSIC_FILE));
+  std::string bytes(static_cast<size_t>(fs::file_size(music)), '\0');
+  std::ifstream(music, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes[bytes.size() / 2] ^= 0x5A;
+  std::ofstream(music, std::ios::binary | std::ios::trunc) << bytes;
+  const std::string line = oneLineUntilEscape({}, (prefix / "bin/show").string());
+  EXPECT_TRUE(startsWith(line, "show: " + music.string() + ": ")) << line;
+  EXPECT_TRUE(line.ends_with("; the show goes on without music")) << line;
 }
 
 // Each refusal is one line naming the file and the reason; the show then runs as without

@@ -28,14 +28,15 @@ std::string readFile(const std::string& path) {
 
 ShowProcess startShow(const std::vector<std::pair<std::string, std::string>>& set,
                       const std::vector<std::string>& unset, const std::string& directory,
-                      const std::vector<std::string>& arguments) {
+                      const std::vector<std::string>& arguments, const std::string& executable) {
   ShowProcess show;
+  const std::string program = executable.empty() ? SHOW_EXECUTABLE : executable;
   char here[4096];
   std::string base = std::string(getcwd(here, sizeof here) ? here : ".") + "/show_" +
                      std::to_string(getpid()) + "_" + std::to_string(runningCount++);
   show.outPath = base + ".out";
   show.errPath = base + ".err";
-  std::vector<char*> argv = {const_cast<char*>(SHOW_EXECUTABLE)};
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = fork();
@@ -48,7 +49,7 @@ ShowProcess startShow(const std::vector<std::pair<std::string, std::string>>& se
     if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(125);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    execv(SHOW_EXECUTABLE, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   show.pid = pid;

@@ -14,12 +14,12 @@ struct ShowProcess {
   std::string errPath;
 };
 
-// Starts SHOW_EXECUTABLE with the test's environment changed by `set` (name, value) and
-// `unset` (names), and the given command-line arguments. Its working directory is `directory`,
-// or the test's when that is empty; its output files stay in the test's.
+// Starts SHOW_EXECUTABLE, or `executable` when given, with the test's environment changed by
+// `set` (name, value) and `unset` (names), and the given command-line arguments. Its working
+// directory is `directory`, or the test's when that is empty; its output files stay in the test's.
 ShowProcess startShow(const std::vector<std::pair<std::string, std::string>>& set = {},
                       const std::vector<std::string>& unset = {}, const std::string& directory = "",
-                      const std::vector<std::string>& arguments = {});
+                      const std::vector<std::string>& arguments = {}, const std::string& executable = "");
 // The exit code once the child has ended within the timeout; nothing while it still runs.
 // A child ended by a signal yields 128 + the signal number.
 std::optional<int> waitForExit(ShowProcess& show, int timeoutMilliseconds);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/music_file.h"
 #include "core/version.h"
 #include "tools/show_render/contact_sheet.h"
 #include "tools/show_render/frame_queue.h"
@@ -107,6 +108,17 @@ int64_t sampleAt(const RenderOptions& options, int64_t k) {
 int64_t sampleEnd(const RenderOptions& options, const Plan& plan, int64_t end) {
   if (end >= plan.rangeFrames) return std::llround(plan.to / beatsPerSecond * 44100.0);
   return sampleAt(options, end);
+}
+
+// The player's own choice: music.ogg in the working directory, or else the installed copy; the
+// first is named when neither is there.
+std::string defaultMusicPath() {
+  char installed[4096];
+  if (!std::filesystem::exists(musicFileName) && installedMusicPath(installed, sizeof installed) &&
+      std::filesystem::exists(installed)) {
+    return installed;
+  }
+  return musicFileName;
 }
 
 // A file can be made where the output goes; nothing is left behind.
@@ -242,6 +254,11 @@ int main(int argc, char** argv) {
   if (!makePlan(options, show, plan, error)) return fail(error);
   if (options.list) {
     listFrames(plan);
+    // What a whole render of the range would be: scripts that split it into slices read it here.
+    if (options.mode == RenderMode::range && !options.quiet) {
+      std::fprintf(stderr, "show-render: a range of %lld frames from beat %.17g to beat %.17g at %.17g fps\n",
+                   static_cast<long long>(plan.rangeFrames), options.from, plan.to, options.fps);
+    }
     return 0;
   }
 
@@ -264,7 +281,7 @@ int main(int argc, char** argv) {
     request.width = options.width;
     request.height = options.height;
     request.fps = options.fps;
-    request.musicPath = options.music;
+    request.musicPath = options.musicGiven ? options.music : defaultMusicPath();
     request.firstSample = firstSample;
     request.sampleCount = sampleCount;
     if (!startVideo(video, request, error)) return fail(error);

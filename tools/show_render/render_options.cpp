@@ -24,7 +24,7 @@ const char* const renderUsage =
     "  --size WxH        render size, 16:9 (default 1280x720)\n"
     "  --show FILE.txt   render this show text instead of the built-in show\n"
     "  --images DIR      where its title cards are (default: beside the show text)\n"
-    "  --music FILE      the soundtrack of videos (default music.ogg)\n"
+    "  --music FILE      the soundtrack of videos (default music.ogg, else the installed copy)\n"
     "  --profile FILE.csv  GPU time of every pass position and host time per frame\n"
     "  --repeat N        the range N times in one process (1 to 1000, --out DIR), memory after each\n"
     "  --stats [FILE.csv]  print each picture's mean luma, contrast, clipped share, detail; CSV to FILE\n"
@@ -189,6 +189,7 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
       if (!value(options.imagesDir)) return false;
     } else if (name == "--music") {
       if (!value(options.music)) return false;
+      options.musicGiven = true;
     } else if (name == "--profile") {
       if (!value(options.profileCsv)) return false;
     } else if (name == "--repeat") {

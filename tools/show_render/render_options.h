@@ -28,10 +28,11 @@ struct RenderOptions {
   std::string showFile;   // --show: a show text compiled at run time; empty: the built-in show
   std::string imagesDir;  // its title cards; empty: beside the show text
   int width = 1280, height = 720;
-  int settleFrames = 30;  // frames rendered before a still or the first frame of a range
-  std::string music = "music.ogg";
-  std::string profileCsv;  // --profile: GPU and host times written here; empty: no profile
-  bool list = false;       // print the frames and their beats; render nothing
+  int settleFrames = 30;            // frames rendered before a still or the first frame of a range
+  std::string music = "music.ogg";  // without --music: this, or else the installed copy
+  bool musicGiven = false;          // --music named the file
+  std::string profileCsv;           // --profile: GPU and host times written here; empty: no profile
+  bool list = false;                // print the frames and their beats; render nothing
   TestPattern testPattern = TestPattern::none;  // what every scene node draws instead
   bool defaultProbe = false;                    // no probe built; every scene lit by the default probe
   bool quiet = false;                           // no progress on standard error

@@ -185,6 +185,14 @@ TEST(ShowRender, ListPrintsEveryFrameWithItsBeat) {
     ++k;
   }
   EXPECT_EQ(k, 104);
+  EXPECT_EQ(run.error, "show-render: a range of 104 frames from beat 0 to beat 8 at 30 fps\n");
+  // A slice's list is its own frames, and the range's line still names the whole.
+  RenderRun slice = render(scratch, "--fps 30 --to 8 --frames 10:12 --list");
+  ASSERT_EQ(slice.exitCode, 0) << slice.error;
+  EXPECT_EQ(std::count(slice.out.begin(), slice.out.end(), '\n'), 3) << slice.out;
+  EXPECT_NE(slice.out.find("\n10,"), std::string::npos) << slice.out;
+  EXPECT_NE(slice.out.find("\n11,"), std::string::npos) << slice.out;
+  EXPECT_EQ(slice.error, run.error);
 }
 
 // ---- Stills ------------------------------------------------------------------------------
