@@ -7,41 +7,23 @@ vec2 envBrdfApprox(float r, float NdotV) {
   return vec2(-1.04, 1.04) * a + c.zw;
 }
 
-// One environment level; the units are named one by one because the level is not uniform
-// across a draw.
-vec3 environmentLevel(int level, vec3 direction) {
-  switch (level) {
-    case 0:
-      return textureLod(environment0, direction, 0.0).rgb;
-    case 1:
-      return textureLod(environment1, direction, 0.0).rgb;
-    case 2:
-      return textureLod(environment2, direction, 0.0).rgb;
-    case 3:
-      return textureLod(environment3, direction, 0.0).rgb;
-    case 4:
-      return textureLod(environment4, direction, 0.0).rgb;
-    case 5:
-      return textureLod(environment5, direction, 0.0).rgb;
-    case 6:
-      return textureLod(environment6, direction, 0.0).rgb;
-    case 7:
-      return textureLod(environment7, direction, 0.0).rgb;
-    case 8:
-      return textureLod(environment8, direction, 0.0).rgb;
-    case 9:
-      return textureLod(environment9, direction, 0.0).rgb;
-    default:
-      return textureLod(environment10, direction, 0.0).rgb;
-  }
-}
-
-// The environment blurred for roughness r, between the two nearest levels.
+// The environment blurred for roughness r, between the two nearest levels. Every level is read
+// once with its share (at most two are not zero): the units are named one by one because the
+// level is not uniform across a draw, and a renderer that runs both sides of a branch (Mesa's
+// software one) then reads eleven cube maps per call instead of twice eleven.
 vec3 sampleEnvironment(vec3 direction, float r) {
-  float x = clamp(r, 0.02, 1.0) * (environmentLevels - 1.0);
-  if (x >= 9.0) return mix(environmentLevel(9, direction), environmentLevel(10, direction), clamp(x - 9.0, 0.0, 1.0));
-  int level = int(floor(x));
-  return mix(environmentLevel(level, direction), environmentLevel(level + 1, direction), fract(x));
+  float x = clamp(clamp(r, 0.02, 1.0) * (environmentLevels - 1.0), 0.0, 10.0);
+  vec3 sum = textureLod(environment0, direction, 0.0).rgb * max(0.0, 1.0 - x);
+  sum += textureLod(environment1, direction, 0.0).rgb * max(0.0, 1.0 - abs(x - 1.0));
+  sum += textureLod(environment2, direction, 0.0).rgb * max(0.0, 1.0 - abs(x - 2.0));
+  sum += textureLod(environment3, direction, 0.0).rgb * max(0.0, 1.0 - abs(x - 3.0));
+  sum += textureLod(environment4, direction, 0.0).rgb * max(0.0, 1.0 - abs(x - 4.0));
+  sum += textureLod(environment5, direction, 0.0).rgb * max(0.0, 1.0 - abs(x - 5.0));
+  sum += textureLod(environment6, direction, 0.0).rgb * max(0.0, 1.0 - abs(x - 6.0));
+  sum += textureLod(environment7, direction, 0.0).rgb * max(0.0, 1.0 - abs(x - 7.0));
+  sum += textureLod(environment8, direction, 0.0).rgb * max(0.0, 1.0 - abs(x - 8.0));
+  sum += textureLod(environment9, direction, 0.0).rgb * max(0.0, 1.0 - abs(x - 9.0));
+  return sum + textureLod(environment10, direction, 0.0).rgb * max(0.0, x - 9.0);
 }
 
 vec3 irradiance(vec3 n) { return textureLod(environment9, n, 0.0).rgb; }
