@@ -44,6 +44,7 @@ void allocateProbe(EnvironmentProbe& probe) {
 }
 
 void allocateCubes(EnvironmentProbe& probe, int first, int end) {
+  gl.glActiveTexture(GL_TEXTURE0);
   for (int i = first; i < end; ++i) {
     uint32_t at = static_cast<uint32_t>(i);
     glBindTexture(GL_TEXTURE_CUBE_MAP, probe.cubeTextures[at]);
@@ -71,6 +72,7 @@ void clearCubes(EnvironmentProbe& probe, int first, int end) {
       gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
       gl.glActiveTexture(GL_TEXTURE0);
     }
+    gl.glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
     gl.glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);

@@ -61,6 +61,7 @@ void loadImageArray(ImageArray* array, uint32_t arrayIndex, StreamCursor& sizes,
 void createImageTextures() {
   Engine& e = engine();
   if (e.imageUnit0Texture != 0) return;
+  gl.glActiveTexture(GL_TEXTURE0);
   glGenTextures(1, &e.imageUnit0Texture);
   glBindTexture(GL_TEXTURE_2D, e.imageUnit0Texture);
   setImageUnitParameters();

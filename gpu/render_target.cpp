@@ -69,6 +69,42 @@ const char* framebufferStatusName(GLenum status) {
   }
 }
 
+// New storage holds whatever the memory held (llvmpipe reads depth 0 after a resize), and a pass
+// that reads what nobody drew this frame, such as depth where nothing was depth-tested, would
+// carry it into the picture: colour becomes transparent black and depth the far plane. Clears
+// level 0, whatever level the colour textures are attached at, through GL_DRAW_FRAMEBUFFER, so
+// that the read binding stays, and puts back every value it sets.
+void clearStorage(const RenderTarget& target) {
+  GLint drawFramebuffer = 0, scissor = glIsEnabled(GL_SCISSOR_TEST);
+  GLfloat colour[4] = {}, depth = 1;
+  GLboolean colourMask[4] = {}, depthMask = GL_TRUE;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depth);
+  glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer.name);
+  auto attachLevel = [&target](int level) {
+    for (int i = 0; i < target.colourCount; ++i)
+      gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
+                                target.colourTextures[i], level);
+  };
+  if (target.level != 0) attachLevel(0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 0);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | (target.hasDepth ? GL_DEPTH_BUFFER_BIT : 0));
+  if (target.level != 0) attachLevel(target.level);
+  glClearColor(colour[0], colour[1], colour[2], colour[3]);
+  glClearDepth(depth);
+  glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+  glDepthMask(depthMask);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+}
+
 void checkIndex(const RenderTarget& target, int index, const char* operation) {
   if (index < 0 || index >= target.colourCount) {
     fatalStop("%s: colour texture %d of a %dx%d render target with %d colour textures", operation, index,
@@ -126,6 +162,8 @@ void create(RenderTarget& target, int width, int height, int colourCount, bool f
   target.colourCount = colourCount;
   auto* drawBuffers = static_cast<GLenum*>(memAlloc(sizeof(GLenum) * static_cast<size_t>(colourCount)));
 
+  // Texture edits go through unit 0, whatever unit the caller left active.
+  gl.glActiveTexture(GL_TEXTURE0);
   glGenTextures(colourCount, target.colourTextures);
   for (int i = 0; i < colourCount; ++i) {
     glBindTexture(GL_TEXTURE_2D, target.colourTextures[i]);
@@ -141,6 +179,7 @@ void create(RenderTarget& target, int width, int height, int colourCount, bool f
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
     specifyLevel0(depthFormat, width, height);
   }
+  glBindTexture(GL_TEXTURE_2D, 0);
 
   bind(target.framebuffer);
   for (int i = 0; i < colourCount; ++i) {
@@ -157,6 +196,7 @@ void create(RenderTarget& target, int width, int height, int colourCount, bool f
               hasDepth ? depthFormat.name : "", framebufferStatusName(status), status);
   }
   unbind(target.framebuffer);
+  clearStorage(target);
   memFree(drawBuffers);
 }
 
@@ -186,6 +226,7 @@ void resize(RenderTarget& target, int width, int height) {
   if (width == target.width && height == target.height) return;
   target.width = width;
   target.height = height;
+  gl.glActiveTexture(GL_TEXTURE0);
   for (int i = 0; i < target.colourCount; ++i) {
     glBindTexture(GL_TEXTURE_2D, target.colourTextures[i]);
     specifyLevel0(colourFormats[target.floatFormat], width, height);
@@ -194,6 +235,8 @@ void resize(RenderTarget& target, int width, int height) {
     glBindTexture(GL_TEXTURE_2D, target.depthTexture);
     specifyLevel0(depthFormats[target.floatFormat], width, height);
   }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  clearStorage(target);
 }
 
 void selectLevel(RenderTarget& target, int n, int levelCount) {

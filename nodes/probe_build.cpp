@@ -38,6 +38,7 @@ void setSlots(int first, Vec3 v) {
 GLuint createCaptureCube(GLuint framebuffer) {
   GLuint cube = 0;
   glGenTextures(1, &cube);
+  gl.glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
   glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -58,6 +59,7 @@ GLuint createCaptureCube(GLuint framebuffer) {
 }
 
 void generateMipmaps(GLuint cube) {
+  gl.glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
   gl.glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
   glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
@@ -131,6 +133,8 @@ void prefilterFace(EnvironmentProbe& probe, int cube, int face, GLuint source, f
   glViewport(0, 0, s, s);
   glDisable(GL_DEPTH_TEST);
   useProgram(programProbeFilter);
+  // The filter samples unit 0; the scene just captured leaves its own last unit active.
+  gl.glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_CUBE_MAP, source);
   gl.glUniform2f(pixelSizeLocation, 1.0f / size, 1.0f / size);
   gl.glUniform1f(timeLocation, roughnessFor(cube));

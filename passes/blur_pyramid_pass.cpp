@@ -10,8 +10,9 @@
 
 namespace {
 
-// Allocates the whole chain of the texture bound on the active unit and samples it trilinearly.
+// Allocates the whole chain of the texture and samples it trilinearly; edited on unit 0.
 void allocateMipChain(GLuint texture) {
+  gl.glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, texture);
   gl.glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -26,6 +26,7 @@ int levelsThatFit(int width, int height) {
 
 // The levels that fit the pyramid's level 0 as it is now, allocated by the driver from it.
 void allocatePyramidLevels(RenderTarget& pyramid, int levelCount) {
+  gl.glActiveTexture(GL_TEXTURE0);
   for (int i = 0; i < colourCount(pyramid); ++i) {
     glBindTexture(GL_TEXTURE_2D, colourTexture(pyramid, i));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -94,8 +95,11 @@ void GlossyPyramidPass::execute(float, int32_t) {
   bindParameters(programReflectionResolve);
   gl.glUniform2f(pixelSizeLocation, 1 / levelWidth, 1 / levelHeight);
   drawFullScreen();
-  // end releases the active unit; the one after the pyramid's, so that both pyramid textures
-  // stay bound on units 0 and 1 for whoever reads them next.
-  gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(colourCount(pyramidTarget)));
+  // Nothing of this pass stays on a unit: the pyramid on units 0 and 1, inputs above them.
+  for (uint32_t i = 0; i < inputs.count || i < static_cast<uint32_t>(colourCount(pyramidTarget)); ++i) {
+    gl.glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  gl.glUseProgram(0);
   end();
 }

@@ -10,11 +10,14 @@ namespace {
 // The quotient is taken in float and rounded to nearest, ties to even: 720 / 2.5 is 288.
 int scaledSize(int size, float scale) { return floatToInt(static_cast<float>(size) / scale); }
 
+// On unit 0, whatever unit the last draw left active; leaves nothing bound there.
 void bindEveryColourTexture(const RenderTarget& target, void (*afterBind)()) {
+  gl.glActiveTexture(GL_TEXTURE0);
   for (int i = 0; i < target.colourCount; ++i) {
     glBindTexture(GL_TEXTURE_2D, target.colourTextures[i]);
     afterBind();
   }
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void generateMipmap() { gl.glGenerateMipmap(GL_TEXTURE_2D); }
@@ -39,7 +42,6 @@ Pass::Pass(int width, int height, const PassDesc& desc)
            desc.withDepth);
     if (mipmapped) bindEveryColourTexture(*target, allocateMipChain);
   }
-  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 Pass::~Pass() {
@@ -74,6 +76,7 @@ void Pass::end() {
     // the coarser levels at the new size.
     if (mipmapped) bindEveryColourTexture(*target, generateMipmap);
   }
+  gl.glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -8,6 +8,7 @@
 #include "passes/pass_timing.h"
 #include "passes/program_pass.h"
 #include "shell/gl_functions.h"
+#include "shell/loading_screen.h"
 #include "shell/show_globals.h"
 
 PassPipeline::PassPipeline(int width, int height, const PassDesc& sceneBuffer)
@@ -82,6 +83,10 @@ void PassPipeline::run(float time, int32_t first, int32_t last) {
     beginPassTiming(this, i);
     passes[static_cast<uint32_t>(i)]->execute(time, i);
     endPassTiming(this, i);
+    // During start-up a frame's first draws compile its programs, seconds on a software
+    // renderer: the loading picture is shown again between the passes. Not after the last,
+    // which may have drawn into the window the redraw would draw over.
+    if (i + 1 < last) loadingKeepAlive();
   }
 }
 

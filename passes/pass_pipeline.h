@@ -52,7 +52,7 @@ struct PassPipeline {
   void beginFrame();
   // With first 1 the scene buffer is ended first (restoring the framebuffer and viewport of
   // beginFrame); a first below 1 counts as 1 without ending it. Executes positions first to
-  // last - 1, last capped at the number of passes.
+  // last - 1, last capped at the number of passes, with a loadingKeepAlive between each two.
   void run(float time, int32_t first, int32_t last);
 
   void setPassProgram(int32_t position, int32_t program);

@@ -25,6 +25,7 @@ void restartHistories(const GLuint (&histories)[2], int width, int height) {
   RenderTarget clearTarget;
   create(clearTarget, width, height, 1, true, false);
   bind(clearTarget);
+  gl.glActiveTexture(GL_TEXTURE0);
   for (GLuint history : histories) {
     glBindTexture(GL_TEXTURE_2D, history);
     specifyHistory(width, height);
@@ -41,6 +42,7 @@ void restartHistories(const GLuint (&histories)[2], int width, int height) {
 
 TemporalAAPass::TemporalAAPass(int width, int height) : Pass(width, height, {.colourCount = 2}) {
   glGenTextures(2, historyTextures);
+  gl.glActiveTexture(GL_TEXTURE0);
   for (GLuint history : historyTextures) {
     glBindTexture(GL_TEXTURE_2D, history);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -151,13 +151,49 @@ void loadingKeepAlive() {
   if (loadStep == 0 || loadStep >= loadingTotal) return;
   if (platformMilliseconds() - lastPresented < loadingRedrawMilliseconds) return;
   handleWaitingMessages();
-  GLint framebuffer = 0, viewport[4] = {};
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-  glGetIntegerv(GL_VIEWPORT, viewport);
+  // The redraw may fall between any two passes of a frame, so everything it changes goes back
+  // as it was: the attribute stacks hold enables, blending, masks, viewport, colour, line width,
+  // the matrix mode and every unit's bindings; the rest is saved here.
+  GLint program = 0, drawFramebuffer = 0, readFramebuffer = 0, vertexArray = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  GLint matrixMode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+
   gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.glBindVertexArray(0);
+  // A pass may leave blending, tests and masks on that would change or hide the bar.
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   drawProgressAt(loadStep - 1, loadingTotal, shownWidth, shownHeight);
   platformSwapBuffers(deviceContext);
   lastPresented = platformMilliseconds();
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(static_cast<GLenum>(matrixMode));
+  // The caller's framebuffer first: popping the colour attributes sets the draw buffers of the
+  // framebuffer then bound.
+  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+  glPopClientAttrib();
+  glPopAttrib();
+  gl.glBindVertexArray(static_cast<GLuint>(vertexArray));
+  gl.glUseProgram(static_cast<GLuint>(program));
 }

@@ -33,9 +33,11 @@ void drawProgress(uint32_t step, uint32_t total);
 // presented, and on the last counted frame a one-second pause and eight black frames follow.
 void loadingFrame();
 
-// Between the parts of a long load step (the faces of a probe build): once loadingRedrawMilliseconds
-// have passed since the last picture, handles every waiting message as loadingFrame does and
-// presents that picture again, at the render size it was drawn for, without counting a frame.
-// The framebuffer binding and viewport are kept. Does nothing before the first counted frame
-// and after the last.
+// Between the parts of a long load step (the faces of a probe build, the passes of a frame):
+// once loadingRedrawMilliseconds have passed since the last picture, handles every waiting
+// message as loadingFrame does and presents that picture again, at the render size it was drawn
+// for, without counting a frame. Every GL state it changes is put back (bindings, program,
+// framebuffers, matrices, enables, blending, masks, viewport), so a frame drawn with redraws
+// between its passes equals one drawn without. Does nothing before the first counted frame and
+// after the last.
 void loadingKeepAlive();

@@ -182,6 +182,7 @@ void buildTextLayers() {
   GLuint& texture = engine().textLayerTexture;
   if (texture != 0) glDeleteTextures(1, &texture);
   glGenTextures(1, &texture);
+  gl.glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D_ARRAY, texture);
   gl.glTexStorage3D(GL_TEXTURE_2D_ARRAY, 1, GL_RGBA32F, textLayerSize, textLayerSize, n);
   // Rows bottom to top as read back: line 0 lies near the top of the image (high v).

@@ -252,6 +252,98 @@ TEST_F(RenderTargetTest, ResizeKeepsTextureNamesAndAttachmentsAndDrawsAtTheNewSi
   destroy(target);
 }
 
+// State a caller may have set before a target is made or resized, which the clear of its
+// storage must leave as it found it.
+struct CallerState {
+  std::array<float, 4> clearColour;
+  float clearDepth;
+  std::array<GLboolean, 4> colourMask;
+  GLboolean depthMask, scissor;
+  GLint drawFramebuffer, readFramebuffer;
+  bool operator==(const CallerState&) const = default;
+};
+
+CallerState callerState() {
+  CallerState s{};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clearColour.data());
+  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &s.clearDepth);
+  glGetBooleanv(GL_COLOR_WRITEMASK, s.colourMask.data());
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
+  s.scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.drawFramebuffer);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.readFramebuffer);
+  return s;
+}
+
+// Unusual values a caller may have set, or (unusual false) the defaults the other tests expect.
+void setCallerState(bool unusual) {
+  glClearColor(unusual ? 0.25f : 0, unusual ? 0.5f : 0, unusual ? 0.75f : 0, unusual ? 1 : 0);
+  glClearDepth(unusual ? 0.5 : 1);
+  glColorMask(!unusual, GL_TRUE, !unusual, GL_TRUE);
+  glDepthMask(!unusual);
+  if (unusual) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+}
+
+// Depth at one pixel of the target, read through its framebuffer.
+float depthAt(RenderTarget& target, int x, int y) {
+  bind(target);
+  float depth = -1;
+  glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  unbind(target);
+  return depth;
+}
+
+void expectCleared(RenderTarget& target) {
+  for (int i = 0; i < target.colourCount; ++i) {
+    for (auto [x, y] : {std::pair{0, 0}, {target.width - 1, target.height - 1}, {target.width / 2, 1}}) {
+      std::array<float, 4> t = texel(target.colourTextures[i], 0, x, y);
+      EXPECT_EQ(t, (std::array<float, 4>{0, 0, 0, 0})) << "colour " << i << " at " << x << ", " << y;
+      EXPECT_EQ(depthAt(target, x, y), 1.0f) << "depth at " << x << ", " << y;
+    }
+  }
+}
+
+// GL leaves new storage undefined (llvmpipe's depth reads 0 after a resize), and a pass that
+// reads what nothing drew this frame would carry it into the picture.
+TEST_F(RenderTargetTest, StorageIsClearedWhenMadeAndWhenResizedAndTheCallersStateStays) {
+  setCallerState(true);
+  CallerState before = callerState();
+  RenderTarget target;
+  create(target, 24, 12, 2, true, true);
+  EXPECT_EQ(callerState(), before) << "create";
+  EXPECT_EQ(activeTextureUnit(), GL_TEXTURE0);
+  EXPECT_EQ(boundTexture2D(), 0u);
+  setCallerState(false);
+  expectCleared(target);
+
+  // Something in every texture, then new storage twice.
+  bind(target);
+  glClearColor(1, 0.5f, 0.25f, 1);
+  glClearDepth(0.25);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  unbind(target);
+  GLuint outer = bindFramebufferWith(GL_TEXTURE_2D, target.colourTextures[1]);
+  gl.glActiveTexture(GL_TEXTURE5);
+  setCallerState(true);
+  before = callerState();
+  resize(target, 40, 20);
+  EXPECT_EQ(callerState(), before) << "resize";
+  resize(target, 24, 12);
+  EXPECT_EQ(callerState(), before) << "resize back";
+  EXPECT_EQ(activeTextureUnit(), GL_TEXTURE0);
+  EXPECT_EQ(boundTexture2D(), 0u);
+  setCallerState(false);
+  deleteFramebuffer(outer);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  expectCleared(target);
+  destroy(target);
+}
+
 TEST_F(RenderTargetTest, AttachColourRedirectsOneAttachmentButNotTheOutputs) {
   RenderTarget target;
   create(target, 8, 8, 2, false, false);

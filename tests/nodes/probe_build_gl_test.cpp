@@ -55,6 +55,8 @@ class FacePainter : public Node {
     calls.push_back({localTime, showTime, capture, renderWidth, renderHeight, slot[27], seenCube()});
     if (log) log->push_back(showTime);
     if (quitAtCall && static_cast<int>(calls.size()) == quitAtCall) platformPostQuitMessage(0);
+    // As a scene does: its last pass leaves the unit of its last input active.
+    gl.glActiveTexture(GL_TEXTURE6);
   }
 
   struct Call {
@@ -333,6 +335,52 @@ TEST_F(ProbeBuildLoadingTest, TheRedrawsBetweenFacesWaitForTheirInterval) {
   captureProbe(probe);
   EXPECT_EQ(painter->calls.size(), 6u);
   EXPECT_EQ(swaps, swapsBefore);
+}
+
+// Every texel of level 0 of every face of every cube of the probe.
+std::vector<std::array<float, 4>> probeTexels(const EnvironmentProbe& probe) {
+  std::vector<std::array<float, 4>> texels;
+  for (int cube = 0; cube < probeCubeCount; ++cube) {
+    const uint32_t at = static_cast<uint32_t>(cube);
+    for (int face = 0; face < 6; ++face) {
+      auto t = faceTexels(probe.cubeTextures[at], face, 0, probe.faceSizes[at]);
+      texels.insert(texels.end(), t.begin(), t.end());
+    }
+  }
+  return texels;
+}
+
+// Whether the bar is redrawn after a face depends on how long the face took, so on the
+// machine's load; the probe must not.
+TEST_F(ProbeBuildLoadingTest, TheProbeIsTheSameWhetherTheBarIsRedrawnAfterEveryFaceOrNever) {
+  probeSampleShare = 0.001f;  // few samples: the filter's cost is the benchmark's
+  std::vector<std::vector<std::array<float, 4>>> builds;
+  for (uint32_t interval : {0u, 3600u * 1000, 3600u * 1000}) {
+    loadingRedrawMilliseconds = interval;
+    EnvironmentProbe probe;
+    probe.time = 228;
+    buildProbe(probe);
+    builds.push_back(probeTexels(probe));
+    // Every face of every filtered cube holds the painted faces, none is black, even the first
+    // one filtered after a capture, which leaves another unit active than the filter's.
+    for (int cube = 1; cube < probeCubeCount; ++cube) {
+      const uint32_t at = static_cast<uint32_t>(cube);
+      for (int face = 0; face < 6; ++face) {
+        std::array<float, 4> centre = faceTexel(probe.cubeTextures[at], face, 0, probe.faceSizes[at]);
+        EXPECT_GT(centre[0] + centre[1] + centre[2], 0.5f) << "cube " << cube << " face " << face;
+      }
+    }
+    for (GLuint cube : probe.cubeTextures) glDeleteTextures(1, &cube);
+  }
+  probeSampleShare = probeSampleFraction;
+  ASSERT_EQ(builds[0].size(), builds[1].size());
+  int redrawnDiffers = 0, againDiffers = 0;
+  for (size_t i = 0; i < builds[0].size(); ++i) {
+    redrawnDiffers += builds[0][i] != builds[1][i];
+    againDiffers += builds[1][i] != builds[2][i];
+  }
+  EXPECT_EQ(redrawnDiffers, 0) << "texels that differ between a build redrawn after every face and one never";
+  EXPECT_EQ(againDiffers, 0) << "texels that differ between two builds";
 }
 
 class ProbeBuildDeathTest : public ProbeBuildLoadingTest {

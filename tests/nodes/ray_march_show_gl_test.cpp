@@ -1,7 +1,7 @@
 // ray_march_show_gl_test.cpp — the built-in show's ray-march scenes with the real programs:
 // each scene node, in the middle of its clip, draws a finite picture that is not black, and its
 // G-buffer pass marches at most half the steps from the cone pre-pass's start that it would
-// from the camera.
+// from the camera; whole frames are the same pixels whatever falls between their passes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +22,9 @@
 #include "nodes/node_factories.h"
 #include "nodes/ray_march_pipeline.h"
 #include "nodes/ray_march_scene.h"
+#include "nodes/scene_pipeline.h"
 #include "passes/pass_pipeline.h"
+#include "passes/pass_timing.h"
 #include "shaders/program_ids.h"
 #include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
@@ -38,9 +40,15 @@ constexpr int sceneWidth = 320, sceneHeight = 180;
 class RayMarchShowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    createTestGlContext();
+    createTestGlContext(sceneWidth, sceneHeight);
     buildBuiltInPrograms({programOcclusion, programOcclusionFilter, programFireflyFilter,
-                          programReflectionFilter, programReflectionResolve, programMaterialRoom});
+                          programReflectionFilter, programReflectionResolve, programMaterialRoom,
+                          // The scene pipeline's, for whole frames.
+                          programParticleSprites, programParticleSpritesAlt, programParticleReset,
+                          programStarField, programTemporalAA, programMotionBlur, programDepthOfField1,
+                          programDepthOfField2, programChromaticAberration, programRadialBlur,
+                          programBloomChain, programEyeAdaptation, programStreakGlare2, programToneMap,
+                          programCopy});
     renderWidth = sceneWidth;
     renderHeight = sceneHeight;
     firstLoadingFrame = false;
@@ -170,6 +178,86 @@ TEST_F(RayMarchShowTest, TheConePrePassHalvesTheGBufferMarchOfEveryScene) {
     EXPECT_LE(fromCone, 0.5 * fromStart) << "mean field evaluations per pixel, from the cone and from 0";
   }
   EXPECT_EQ(scenes, 11);
+}
+
+// What may happen between two passes of a frame, and must not change its picture.
+enum class BetweenPasses { nothing, loadingRedraw, anotherActiveUnit };
+
+// The window's pictures of frames of node n at the given show times, drawn as the main loop
+// draws them, through both pipelines built afresh (cleared targets, no history, as after
+// start-up), with what the variant puts between every two passes.
+std::vector<std::vector<TestPixel>> framesOfFreshPipelines(uint32_t n, const std::vector<float>& times,
+                                                           BetweenPasses between) {
+  Engine& e = engine();
+  delete e.scenePipeline;
+  delete e.secondPipeline;
+  e.scenePipeline = nullptr;
+  e.secondPipeline = nullptr;
+  buildScenePipeline();
+  buildRayMarchPipeline();
+  lastActiveNode = nullptr;
+  previousShowTime = 0;
+  frameIndex = 0;
+  evaluateTracks(times.front());
+  e.parameters.previous = e.parameters.current;
+
+  const uint32_t savedInterval = loadingRedrawMilliseconds;
+  loadingRedrawMilliseconds = between == BetweenPasses::loadingRedraw ? 0 : 3600 * 1000;
+  if (between == BetweenPasses::anotherActiveUnit) {
+    // The unit a scene's text layer or overlay leaves active, before and after every pass.
+    passTimingHooks.beginPass = [](const void*, int32_t) { gl.glActiveTexture(GL_TEXTURE29); };
+    passTimingHooks.endPass = [](const void*, int32_t) { gl.glActiveTexture(GL_TEXTURE29); };
+  }
+  std::vector<std::vector<TestPixel>> pictures;
+  for (float t : times) {
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, sceneWidth, sceneHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    showTime = t;
+    EXPECT_TRUE(dispatchFrame(t));
+    EXPECT_EQ(lastActiveNode, e.nodes[n]);
+    frameIndex += 1;
+    e.parameters.previous = e.parameters.current;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    pictures.push_back(readPixels(0, 0, sceneWidth, sceneHeight));
+  }
+  passTimingHooks = {};
+  loadingRedrawMilliseconds = savedInterval;
+  return pictures;
+}
+
+int differingPixels(const std::vector<TestPixel>& a, const std::vector<TestPixel>& b) {
+  int differing = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    differing += a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b || a[i].a != b[i].a;
+  return differing;
+}
+
+// A loading redraw falls between passes wherever a pass of a start-up frame took longer than
+// its interval, so where it falls depends on the machine's load: the pictures must not.
+TEST_F(RayMarchShowTest, FramesAreThePixelsTheyAreWhateverHappensBetweenTheirPasses) {
+  const uint32_t n = 1;
+  Node* node = engine().nodes[n];
+  ASSERT_NE(dynamic_cast<RayMarchScene*>(node), nullptr);
+  const float middle = 0.5f * (node->clip.start + node->clip.end);
+  // Three frames a thirtieth of a second apart carry the passes' history into the last.
+  const std::vector<float> times = {middle, middle + 0.0767f, middle + 0.1533f};
+  const auto plain = framesOfFreshPipelines(n, times, BetweenPasses::nothing);
+  const uint32_t stepBefore = loadStep;
+  const auto redrawn = framesOfFreshPipelines(n, times, BetweenPasses::loadingRedraw);
+  EXPECT_EQ(loadStep, stepBefore) << "redraws count no loading step";
+  const auto otherUnit = framesOfFreshPipelines(n, times, BetweenPasses::anotherActiveUnit);
+  const auto again = framesOfFreshPipelines(n, times, BetweenPasses::nothing);
+  for (size_t f = 0; f < times.size(); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    EXPECT_EQ(differingPixels(plain[f], redrawn[f]), 0) << "with a loading redraw between every two passes";
+    EXPECT_EQ(differingPixels(plain[f], otherUnit[f]), 0) << "with unit 29 active at every pass";
+    EXPECT_EQ(differingPixels(plain[f], again[f]), 0) << "drawn again";
+  }
+  int lit = 0;
+  for (const TestPixel& p : plain.back()) lit += p.r + p.g + p.b > 30;
+  EXPECT_GT(lit, sceneWidth * sceneHeight / 2) << "the frames show the scene";
 }
 
 }  // namespace

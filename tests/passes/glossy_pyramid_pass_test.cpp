@@ -125,7 +125,7 @@ TEST_F(GlossyPyramidPassTest, NineLevelsOfTheHalfSizePyramidEachDrawnWithItsSize
   EXPECT_FLOAT_EQ(resolved[3], 0.75f);
 }
 
-TEST_F(GlossyPyramidPassTest, AfterExecuteUnits0And1HoldThePyramidWithEveryLevelSamplable) {
+TEST_F(GlossyPyramidPassTest, AfterExecuteNothingOfThePassStaysBoundAndEveryLevelIsSamplable) {
   renderWidth = 1280;
   renderHeight = 720;
   GlossyPyramidPass pass(1280, 720, 2);
@@ -133,10 +133,12 @@ TEST_F(GlossyPyramidPassTest, AfterExecuteUnits0And1HoldThePyramidWithEveryLevel
   pass.execute(0, 7);
   EXPECT_EQ(boundFramebuffer(), 0u);
   EXPECT_EQ(currentViewport(), (Viewport{0, 0, windowSize, windowSize}));
-  for (int unit = 0; unit < 2; ++unit) {
+  for (int unit = 0; unit < 4; ++unit) {
     gl.glActiveTexture(GL_TEXTURE0 + unit);
+    EXPECT_EQ(boundTexture2D(), 0u) << "unit " << unit;
+  }
+  for (int unit = 0; unit < 2; ++unit) {
     GLuint pyramid = colourTexture(pass.pyramidTarget, unit);
-    EXPECT_EQ(boundTexture2D(), pyramid) << "unit " << unit;
     EXPECT_EQ(textureParameter(pyramid, GL_TEXTURE_BASE_LEVEL), 0);
     EXPECT_EQ(textureParameter(pyramid, GL_TEXTURE_MAX_LEVEL), 8);
     EXPECT_EQ(textureParameter(pyramid, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);

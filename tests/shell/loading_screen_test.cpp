@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -332,6 +334,138 @@ TEST_F(LoadingKeepAliveTest, PresentsTheLastPictureAgainWithoutCountingAndKeepsT
   loadingFrame();
   EXPECT_EQ(loadStep, 7u);
   EXPECT_FALSE(pictures.back() == pictures[0]);
+}
+
+// The GL state a pass may have set when the redraw falls between two passes, by name.
+std::map<std::string, std::vector<double>> drawState() {
+  std::map<std::string, std::vector<double>> state;
+  auto integers = [&](const char* name, GLenum e, int n) {
+    std::vector<GLint> v(static_cast<size_t>(n));
+    glGetIntegerv(e, v.data());
+    state[name].assign(v.begin(), v.end());
+  };
+  auto floats = [&](const char* name, GLenum e, int n) {
+    std::vector<GLfloat> v(static_cast<size_t>(n));
+    glGetFloatv(e, v.data());
+    state[name].assign(v.begin(), v.end());
+  };
+  integers("program", GL_CURRENT_PROGRAM, 1);
+  integers("draw framebuffer", GL_DRAW_FRAMEBUFFER_BINDING, 1);
+  integers("read framebuffer", GL_READ_FRAMEBUFFER_BINDING, 1);
+  integers("draw buffer 1", GL_DRAW_BUFFER1, 1);
+  integers("vertex array", GL_VERTEX_ARRAY_BINDING, 1);
+  integers("viewport", GL_VIEWPORT, 4);
+  integers("active unit", GL_ACTIVE_TEXTURE, 1);
+  integers("matrix mode", GL_MATRIX_MODE, 1);
+  integers("blend source", GL_BLEND_SRC_RGB, 1);
+  integers("blend destination", GL_BLEND_DST_RGB, 1);
+  integers("depth function", GL_DEPTH_FUNC, 1);
+  integers("scissor box", GL_SCISSOR_BOX, 4);
+  floats("clear colour", GL_COLOR_CLEAR_VALUE, 4);
+  floats("current colour", GL_CURRENT_COLOR, 4);
+  floats("line width", GL_LINE_WIDTH, 1);
+  floats("projection", GL_PROJECTION_MATRIX, 16);
+  floats("modelview", GL_MODELVIEW_MATRIX, 16);
+  for (GLenum e : {GL_BLEND, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_LINE_SMOOTH, GL_CULL_FACE})
+    state["enabled " + std::to_string(e)] = {static_cast<double>(glIsEnabled(e))};
+  GLint active = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE5}) {
+    gl.glActiveTexture(unit);
+    const std::string name = "unit " + std::to_string(unit - GL_TEXTURE0);
+    integers((name + " 2D").c_str(), GL_TEXTURE_BINDING_2D, 1);
+    integers((name + " cube").c_str(), GL_TEXTURE_BINDING_CUBE_MAP, 1);
+    state[name + " 2D enabled"] = {static_cast<double>(glIsEnabled(GL_TEXTURE_2D))};
+  }
+  gl.glActiveTexture(static_cast<GLenum>(active));
+  return state;
+}
+
+GLuint linkedProgram() {
+  const char* vertex = "#version 430\nvoid main() { gl_Position = vec4(0.0); }\n";
+  const char* fragment = "#version 430\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  GLuint program = gl.glCreateProgram();
+  for (auto [stage, text] : {std::pair{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, fragment}}) {
+    GLuint shader = gl.glCreateShader(stage);
+    gl.glShaderSource(shader, 1, &text, nullptr);
+    gl.glCompileShader(shader);
+    gl.glAttachShader(program, shader);
+    gl.glDeleteShader(shader);
+  }
+  gl.glLinkProgram(program);
+  return program;
+}
+
+// A redraw may fall between any two passes of a frame; the next pass must find the GL as the one
+// before left it.
+TEST_F(LoadingKeepAliveTest, EveryStateTheRedrawChangesIsPutBack) {
+  GLuint textures[3] = {}, framebuffers[2] = {}, vertexArray = 0;
+  glGenTextures(3, textures);
+  for (GLuint texture : {textures[0], textures[1]}) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  }
+  gl.glGenFramebuffers(2, framebuffers);
+  for (int i = 0; i < 2; ++i) {
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, textures[i], 0);
+  }
+  const GLenum secondOnly[2] = {GL_NONE, GL_COLOR_ATTACHMENT1};
+  gl.glDrawBuffers(2, secondOnly);
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
+  gl.glGenVertexArrays(1, &vertexArray);
+  gl.glBindVertexArray(vertexArray);
+  GLuint program = linkedProgram();
+  gl.glUseProgram(program);
+  glViewport(3, 4, 50, 60);
+  gl.glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, textures[0]);
+  glEnable(GL_TEXTURE_2D);
+  gl.glActiveTexture(GL_TEXTURE5);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, textures[2]);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 7, 0, 9, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(1, 2, 3);
+  glMatrixMode(GL_TEXTURE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_GREATER);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(1, 1, 2, 2);
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_LINE_SMOOTH);
+  glClearColor(0.25f, 0.5f, 0.75f, 1);
+  glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
+  glLineWidth(3);
+  const auto before = drawState();
+
+  loadingRedrawMilliseconds = 0;
+  loadingKeepAlive();
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_TRUE(pictures[1] == pictures[0]) << "the bar is drawn whatever tests the pass left on";
+  EXPECT_EQ(drawState(), before);
+
+  glMatrixMode(GL_MODELVIEW);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_TEXTURE_2D);
+  glLineWidth(1);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  gl.glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  gl.glUseProgram(0);
+  gl.glDeleteProgram(program);
+  gl.glBindVertexArray(0);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.glDeleteFramebuffers(2, framebuffers);
+  glDeleteTextures(3, textures);
 }
 
 TEST_F(LoadingKeepAliveTest, WaitsForItsIntervalSinceTheLastPicture) {
