@@ -21,6 +21,26 @@ const TargetFormat depthFormats[2] = {
     {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, "GL_DEPTH_COMPONENT24"},
     {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, "GL_DEPTH_COMPONENT32F"}};
 
+// The texture binding a target's creation and resizing edit through: unit 0's GL_TEXTURE_2D,
+// whatever unit the caller left active; both are put back after.
+struct EditBinding {
+  GLint activeUnit = GL_TEXTURE0;
+  GLint unitZeroTexture = 0;
+};
+
+EditBinding beginTextureEdits() {
+  EditBinding saved;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &saved.activeUnit);
+  gl.glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved.unitZeroTexture);
+  return saved;
+}
+
+void endTextureEdits(const EditBinding& saved) {
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved.unitZeroTexture));
+  gl.glActiveTexture(static_cast<GLenum>(saved.activeUnit));
+}
+
 void specifyLevel0(const TargetFormat& format, int width, int height) {
   glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, width, height, 0, format.uploadFormat,
                format.uploadType, nullptr);
@@ -162,8 +182,7 @@ void create(RenderTarget& target, int width, int height, int colourCount, bool f
   target.colourCount = colourCount;
   auto* drawBuffers = static_cast<GLenum*>(memAlloc(sizeof(GLenum) * static_cast<size_t>(colourCount)));
 
-  // Texture edits go through unit 0, whatever unit the caller left active.
-  gl.glActiveTexture(GL_TEXTURE0);
+  const EditBinding saved = beginTextureEdits();
   glGenTextures(colourCount, target.colourTextures);
   for (int i = 0; i < colourCount; ++i) {
     glBindTexture(GL_TEXTURE_2D, target.colourTextures[i]);
@@ -179,7 +198,7 @@ void create(RenderTarget& target, int width, int height, int colourCount, bool f
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
     specifyLevel0(depthFormat, width, height);
   }
-  glBindTexture(GL_TEXTURE_2D, 0);
+  endTextureEdits(saved);
 
   bind(target.framebuffer);
   for (int i = 0; i < colourCount; ++i) {
@@ -226,7 +245,7 @@ void resize(RenderTarget& target, int width, int height) {
   if (width == target.width && height == target.height) return;
   target.width = width;
   target.height = height;
-  gl.glActiveTexture(GL_TEXTURE0);
+  const EditBinding saved = beginTextureEdits();
   for (int i = 0; i < target.colourCount; ++i) {
     glBindTexture(GL_TEXTURE_2D, target.colourTextures[i]);
     specifyLevel0(colourFormats[target.floatFormat], width, height);
@@ -235,7 +254,7 @@ void resize(RenderTarget& target, int width, int height) {
     glBindTexture(GL_TEXTURE_2D, target.depthTexture);
     specifyLevel0(depthFormats[target.floatFormat], width, height);
   }
-  glBindTexture(GL_TEXTURE_2D, 0);
+  endTextureEdits(saved);
   clearStorage(target);
 }
 

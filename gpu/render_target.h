@@ -38,9 +38,10 @@ struct RenderTarget {
 };
 
 // Creates the framebuffer and textures (level 0 only, cleared to transparent black and depth 1)
-// and leaves framebuffer 0 bound, unit 0 active and no texture bound to its GL_TEXTURE_2D. A
-// colour count outside 1..16 or a framebuffer the driver calls incomplete stops the player with
-// a message naming the size, formats and status.
+// and leaves framebuffer 0 bound; the textures are edited on unit 0, and the active unit and
+// unit 0's GL_TEXTURE_2D binding are as the caller left them. A colour count outside 1..16 or a
+// framebuffer the driver calls incomplete stops the player with a message naming the size,
+// formats and status.
 void create(RenderTarget& target, int width, int height, int colourCount, bool floatFormat, bool hasDepth);
 // Deletes the textures and the framebuffer; a heap-held target is freed by its owner after this.
 void destroy(RenderTarget& target);
@@ -53,8 +54,8 @@ void unbind(RenderTarget& target);
 
 // New level-0 size while unbound, cleared as at creation; the same size makes no GL call.
 // Texture names, parameters, attachments and level stay, so inputs handed to other passes
-// remain valid. Levels above 0 are not re-specified. Leaves unit 0 active with no
-// GL_TEXTURE_2D bound, and the framebuffer bindings as they were.
+// remain valid. Levels above 0 are not re-specified. The texture bindings and the framebuffer
+// bindings stay as they were.
 void resize(RenderTarget& target, int width, int height);
 
 // While bound: draw into mip level n of every colour texture while sampling only level n - 1

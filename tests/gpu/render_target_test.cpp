@@ -311,13 +311,18 @@ void expectCleared(RenderTarget& target) {
 // GL leaves new storage undefined (llvmpipe's depth reads 0 after a resize), and a pass that
 // reads what nothing drew this frame would carry it into the picture.
 TEST_F(RenderTargetTest, StorageIsClearedWhenMadeAndWhenResizedAndTheCallersStateStays) {
+  GLuint held = 0;
+  glGenTextures(1, &held);
+  glBindTexture(GL_TEXTURE_2D, held);
+  gl.glActiveTexture(GL_TEXTURE5);
   setCallerState(true);
   CallerState before = callerState();
   RenderTarget target;
   create(target, 24, 12, 2, true, true);
   EXPECT_EQ(callerState(), before) << "create";
-  EXPECT_EQ(activeTextureUnit(), GL_TEXTURE0);
-  EXPECT_EQ(boundTexture2D(), 0u);
+  EXPECT_EQ(activeTextureUnit(), GL_TEXTURE5);
+  gl.glActiveTexture(GL_TEXTURE0);
+  EXPECT_EQ(boundTexture2D(), held);
   setCallerState(false);
   expectCleared(target);
 
@@ -328,6 +333,8 @@ TEST_F(RenderTargetTest, StorageIsClearedWhenMadeAndWhenResizedAndTheCallersStat
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   unbind(target);
   GLuint outer = bindFramebufferWith(GL_TEXTURE_2D, target.colourTextures[1]);
+  gl.glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, held);
   gl.glActiveTexture(GL_TEXTURE5);
   setCallerState(true);
   before = callerState();
@@ -335,8 +342,11 @@ TEST_F(RenderTargetTest, StorageIsClearedWhenMadeAndWhenResizedAndTheCallersStat
   EXPECT_EQ(callerState(), before) << "resize";
   resize(target, 24, 12);
   EXPECT_EQ(callerState(), before) << "resize back";
-  EXPECT_EQ(activeTextureUnit(), GL_TEXTURE0);
-  EXPECT_EQ(boundTexture2D(), 0u);
+  EXPECT_EQ(activeTextureUnit(), GL_TEXTURE5);
+  gl.glActiveTexture(GL_TEXTURE0);
+  EXPECT_EQ(boundTexture2D(), held);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &held);
   setCallerState(false);
   deleteFramebuffer(outer);
   gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
