@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/math.h"
 #include "engine/dispatch.h"
 #include "engine/node.h"
 #include "engine/project_loader.h"
@@ -26,13 +27,14 @@ class FuzzNode : public Node {
 
 Node* makeFuzzNode(int type) { return new FuzzNode(type == 0); }
 
-// The timeline from beat 0 to the last clip's end in 64 frames, through the engine's own
+// The timeline from beat 0 to the last clip's start or end in 64 frames, through the engine's own
 // dispatch (track evaluation included). An end node whose start one of those steps crosses
 // must end the show, as it ends the player's; the first step, from 0, crosses nothing.
 void runFrames() {
   Engine& e = engine();
   float last = 1.0f;
-  for (Clip* clip : e.clips) last = clip->end > last ? clip->end : last;
+  // A clip may end before it starts; the frames reach every start and end.
+  for (Clip* clip : e.clips) last = mathMax(mathMax(last, clip->start), clip->end);
   const int frames = 64;
   auto frameTime = [&](int k) { return static_cast<float>(static_cast<double>(last) * k / (frames - 1)); };
   float endAt = -1.0f;
