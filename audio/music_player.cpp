@@ -7,6 +7,7 @@
 
 #include "audio/music_decoder.h"
 #include "audio/music_file.h"
+#include "audio/music_read.h"
 #include "core/fatal.h"
 #include "core/memory.h"
 
@@ -24,24 +25,31 @@ const uint32_t seekWaitMilliseconds = 1000;
 const uint32_t wakeMilliseconds = 8;  // the stop flag is seen at least this often
 const uint32_t stopWaitMilliseconds = 10000;
 
-// The music file at path, or, for the player's own music.ogg (orInstalled), the installed copy
-// where the working directory has none. Null, after one line naming every path it tried and why,
-// when none opens. name receives the path the notices give.
-std::FILE* openMusicFile(const char* path, bool orInstalled, char* name, size_t nameBytes) {
+// The whole music file at path (readMusicFile), or, for the player's own music.ogg
+// (orInstalled), the installed copy where the working directory has none. Null, after one
+// line naming every path it tried and why, when none is read. name receives the path the
+// notices give.
+uint8_t* readMusicOrSayWhy(const char* path, bool orInstalled, int* length, char* name, size_t nameBytes) {
   std::snprintf(name, nameBytes, "%s", path);
-  std::FILE* file = std::fopen(path, "rb");
-  if (file) return file;
-  int pathError = errno;
+  MusicFileRefusal refusal;
+  uint8_t* bytes = readMusicFile(path, length, &refusal);
+  if (bytes) return bytes;
   char installed[4096];
-  int installedError = 0;
-  bool triedInstalled = orInstalled && pathError == ENOENT && installedMusicPath(installed, sizeof installed);
+  MusicFileRefusal installedRefusal;
+  bool triedInstalled = refusal.missing && refusal.openError == ENOENT && orInstalled &&
+                        installedMusicPath(installed, sizeof installed);
   if (triedInstalled) {
-    file = std::fopen(installed, "rb");
-    if (file) {
-      std::snprintf(name, nameBytes, "%s", installed);
-      return file;
+    bytes = readMusicFile(installed, length, &installedRefusal);
+    if (bytes || !installedRefusal.missing) std::snprintf(name, nameBytes, "%s", installed);
+    if (bytes) return bytes;
+    if (!installedRefusal.missing) {
+      showNotice("%s: %s; the show goes on without music", name, installedRefusal.reason);
+      return nullptr;
     }
-    installedError = errno;
+  }
+  if (!refusal.missing) {
+    showNotice("%s: %s; the show goes on without music", name, refusal.reason);
+    return nullptr;
   }
   // Without its music the show has no clock: say why it does not move, and where it looked.
   char directory[4096] = {};
@@ -50,47 +58,14 @@ std::FILE* openMusicFile(const char* path, bool orInstalled, char* name, size_t 
   char alsoTried[4096 + 256] = "";
   if (triedInstalled)
     std::snprintf(alsoTried, sizeof alsoTried, ", nor the installed %s (%s)", installed,
-                  std::strerror(installedError));
+                  std::strerror(installedRefusal.openError));
   char line[3 * 4096 + 256];
   std::snprintf(line, sizeof line,
                 "show: no music: %s%s%s cannot be read (%s)%s; the music is the show's clock, so the show "
                 "stays at its first moment\n",
-                directory, directory[0] ? "/" : "", path, std::strerror(pathError), alsoTried);
+                directory, directory[0] ? "/" : "", path, std::strerror(refusal.openError), alsoTried);
   platformWriteError(line);
   return nullptr;
-}
-
-// The whole file in a block of size + 1 bytes (openMusicFile says which); null, after one line
-// saying why, when it cannot be read or is larger than maxMusicFileBytes. Sets length to the
-// bytes actually read.
-uint8_t* readMusicFile(const char* path, bool orInstalled, int* length, char* name, size_t nameBytes) {
-  std::FILE* file = openMusicFile(path, orInstalled, name, nameBytes);
-  if (!file) return nullptr;
-  // A directory opens, but neither reads nor has a size worth reporting.
-  int first = std::fgetc(file);
-  long size = -1;
-  if (!std::ferror(file) && std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0 || (first == EOF && size != 0)) {
-    std::fclose(file);
-    showNotice("%s: cannot be read; the show goes on without music", name);
-    return nullptr;
-  }
-  if (size > maxMusicFileBytes) {
-    std::fclose(file);
-    showNotice("%s: %ld bytes is larger than the %d MiB the player reads; the show goes on without music",
-               name, size, maxMusicFileBytes >> 20);
-    return nullptr;
-  }
-  auto* bytes = static_cast<uint8_t*>(memTryAlloc(static_cast<size_t>(size) + 1));
-  if (!bytes) {
-    std::fclose(file);
-    showNotice("%s: out of memory for its %ld bytes; the show goes on without music", name, size);
-    return nullptr;
-  }
-  size_t read = std::fread(bytes, 1, static_cast<size_t>(size), file);
-  std::fclose(file);
-  *length = static_cast<int>(read);
-  return bytes;
 }
 
 // Points the header at the next chunk: 2048 frames while more than that remain, otherwise
@@ -129,7 +104,7 @@ void seekOnPlaybackThread(MusicPlayer& player, PlatformAudioDevice* device, int6
 bool startMusicFile(const char* path, bool orInstalled) {
   int length = 0;
   char name[4096];
-  uint8_t* bytes = readMusicFile(path, orInstalled, &length, name, sizeof name);
+  uint8_t* bytes = readMusicOrSayWhy(path, orInstalled, &length, name, sizeof name);
   if (!bytes) return false;
   int channels = 0;
   int16_t* samples = nullptr;
@@ -138,6 +113,13 @@ bool startMusicFile(const char* path, bool orInstalled) {
   memFree(bytes);  // only the decoding needed the file image
   if (frames < 0) {
     showNotice("%s: %s; the show goes on without music", name, report.refusal);
+    return false;
+  }
+  // A device takes at most eight; with more the open would fail as if there were no device.
+  if (channels > maxMusicChannels) {
+    memFree(samples);
+    showNotice("%s: its stream has %d channels; the player plays 1 to %d; the show goes on without music",
+               name, channels, maxMusicChannels);
     return false;
   }
   if (report.logicalStreams > 1)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "audio/music_read.h"
 #include "platform/platform.h"
 
 // The device operations the player relies on. The player calls them only through this table,
@@ -26,9 +27,7 @@ extern const MusicDevice platformMusicDevice;
 
 const int musicChunkFrames = 2048;
 const int musicSampleRate = 44100;  // the device's rate and the show clock's, whatever the file says
-// The largest music.ogg the player reads: 256 MiB, more than an hour of stereo Vorbis at its
-// highest quality. The size is checked before anything is read.
-const int maxMusicFileBytes = 256 << 20;
+const int maxMusicChannels = 8;     // the most a sound device takes (7.1); Vorbis allows 255
 const int musicRingLength = 8;
 
 // All music state, shared by the main thread and the playback thread without a lock:

@@ -47,6 +47,20 @@ struct PlatformFileStamp {
 // False when there is no regular file at path (missing, a directory, unreadable metadata).
 bool platformFileStamp(const char* path, PlatformFileStamp* stamp);
 
+// What is at a path, told without opening it: opening a named pipe waits for a writer, and a
+// device may never end.
+enum PlatformFileKind {
+  platformNoFile,       // missing, or its metadata cannot be read
+  platformRegularFile,  // a file of a known length
+  platformDirectory,
+  platformNamedPipe,
+  platformDeviceFile,  // a character or block device (/dev/zero)
+  platformOtherFile,   // a socket, or anything else
+};
+
+// The kind of what path names, links followed; for a regular file its length goes to bytes.
+PlatformFileKind platformFileKind(const char* path, uint64_t* bytes);
+
 // ---- Threads ------------------------------------------------------------------------
 
 struct PlatformThread;

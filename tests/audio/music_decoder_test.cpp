@@ -1,6 +1,7 @@
 // music_decoder_test.cpp — decoding a real Ogg Vorbis file, and damaged, truncated and foreign copies of it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
@@ -504,7 +505,25 @@ TEST_F(StartMusicTest, FailsWithoutStartingAThread) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(startMusic());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "show: music.ogg: cannot be read; the show goes on without music\n");
+            "show: music.ogg: it is a directory; the show goes on without music\n");
+  EXPECT_EQ(musicPlayer.thread, nullptr);
+}
+
+// Opening a named pipe waits for a writer, and a read from one with a silent writer or from a
+// device may never end: both are refused before they are opened, with the usual one line.
+TEST_F(StartMusicTest, ANamedPipeOrADeviceIsRefusedWithoutOpeningIt) {
+  std::filesystem::remove_all("music.ogg");
+  ASSERT_EQ(mkfifo("music.ogg", 0600), 0) << std::strerror(errno);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(startMusic());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "show: music.ogg: it is a named pipe, not a regular file; the show goes on without music\n");
+  EXPECT_EQ(musicPlayer.thread, nullptr);
+  std::filesystem::remove("music.ogg");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(startMusicFrom("/dev/zero"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "show: /dev/zero: it is a device, not a regular file; the show goes on without music\n");
   EXPECT_EQ(musicPlayer.thread, nullptr);
 }
 
@@ -522,6 +541,30 @@ TEST_F(StartMusicTest, AFileLargerThanTheBoundIsNotRead) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "show: music.ogg: " + std::to_string(size) +
                   " bytes is larger than the 256 MiB the player reads; the show goes on without music\n");
+    EXPECT_EQ(musicPlayer.thread, nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A device takes at most eight channels; a stream of more was opened and failed as if there
+// were no device at all. Its count is the reason given instead.
+TEST_F(StartMusicTest, AStreamOfMoreChannelsThanADeviceTakesIsRefusedWithItsCount) {
+  for (int channels : {9, 255}) {
+    SCOPED_TRACE(channels);
+    std::vector<double> tones(static_cast<size_t>(channels), 440.0);
+    std::vector<uint8_t> file = encodeVorbis(sineWaves(tones, 44100, 4410, 0.2f), channels, 44100, 7);
+    ASSERT_FALSE(file.empty());
+    std::filesystem::remove("music.ogg");
+    writeMusic(file);
+    musicPlayer.thread = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(startMusic());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "show: music.ogg: its stream has " + std::to_string(channels) +
+                  " channels; the player plays 1 to 8; the show goes on without music\n");
     EXPECT_EQ(musicPlayer.thread, nullptr);
   }
 }

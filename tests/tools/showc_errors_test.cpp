@@ -141,14 +141,38 @@ TEST(ShowcErrors, PicturesBeyondTheDecodingBoundsAreRefusedNamingTheFile) {
   };
   const Case cases[] = {
       {"red.png huge.png",
-       "bad.txt:3: image array 0: the image 'huge.png' (layer 1): the picture is 268435457x1 pixels: 1073741828 bytes "
+       "bad.txt:3: image array 0: the image 'huge.png' (layer 1): the picture is 268435457x1 pixels: "
+       "1073741828 bytes "
        "decoded, more than the 64 MiB one picture may take"},
-      {"cut.png", "bad.txt:3: image array 0: the image 'cut.png' (layer 0): the picture does not decode (the chunk at byte 33 states"},
+      {"cut.png",
+       "bad.txt:3: image array 0: the image 'cut.png' (layer 0): the picture does not decode (the chunk at "
+       "byte 33 states"},
   };
   for (const Case& c : cases) {
     std::string message = refusal(std::string(head) + "images 0 = " + c.files + "\n", dir.path.string());
     EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
   }
+}
+
+// Reading a text costs about ten times its size: one far larger than any show is refused from
+// its size alone, and so is a picture file larger than a picture may be.
+TEST(ShowcErrors, FilesLargerThanTheirBoundAreRefusedBeforeTheyAreRead) {
+  ScratchDir dir("showc_file_bounds");
+  writeTextFile(dir.file("big.txt"), "param 0 1 = 0\n");
+  std::filesystem::resize_file(dir.file("big.txt"), uintmax_t(3) << 30);
+  std::string message = "(accepted)";
+  try {
+    readTextFile(dir.file("big.txt"));
+  } catch (const ShowError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "cannot read '" + dir.file("big.txt") +
+                         "': 3221225472 bytes is larger than the 16 MiB it may be");
+  writeBinaryFile(dir.file("big.png"), tinyPng());
+  std::filesystem::resize_file(dir.file("big.png"), uintmax_t(129) << 20);
+  EXPECT_EQ(refusal(std::string(head) + "images 0 = big.png\n", dir.path.string()),
+            "bad.txt:3: cannot read the image '" + dir.file("big.png") +
+                "': 135266304 bytes is larger than the 128 MiB it may be");
 }
 
 TEST(ShowcErrors, UnreachableTimesNameTheNearestThatWorks) {

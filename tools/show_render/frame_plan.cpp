@@ -2,6 +2,7 @@
 #include "tools/show_render/frame_plan.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -13,9 +14,15 @@ double rangeFrameBeat(double from, double fps, int64_t k) {
   return from + static_cast<double>(k) * beatsPerSecond / fps;
 }
 
+double rangeFrameSpan(double from, double to, double fps) {
+  if (!(to > from)) return 0;
+  return std::round((to - from) / beatsPerSecond * fps);
+}
+
 int64_t rangeFrameCount(double from, double to, double fps) {
-  if (to <= from) return 0;
-  return static_cast<int64_t>(std::llround((to - from) / beatsPerSecond * fps));
+  double frames = rangeFrameSpan(from, to, fps);
+  // Beyond what the 64-bit count holds, the conversion would be undefined.
+  return frames < 9.0e18 ? static_cast<int64_t>(frames) : INT64_MAX;
 }
 
 std::vector<PlannedFrame> planRange(double from, double fps, int64_t first, int64_t end, int settleFrames) {

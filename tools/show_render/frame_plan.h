@@ -16,7 +16,9 @@ struct PlannedFrame {
 
 // Frame k of a range that starts at beat from: from + k x 2.3 / fps.
 double rangeFrameBeat(double from, double fps, int64_t k);
-// Frames of the range [from, to): its length at the frame rate, rounded to whole frames.
+// Frames of the range [from, to): its length at the frame rate, rounded to whole frames, as a
+// double (any size) and as a count (INT64_MAX where the double is beyond it).
+double rangeFrameSpan(double from, double to, double fps);
 int64_t rangeFrameCount(double from, double to, double fps);
 
 // Frames first .. end - 1 of a range, after settleFrames frames at the same step before first.

@@ -35,6 +35,21 @@ std::atomic<bool> stopRequested{false};
 
 void requestStop(int) { stopRequested.store(true); }
 
+// What a Ctrl-C during the start-up leaves nothing of: ffmpeg and its files, copied where the
+// handler can reach them without allocating.
+pid_t startUpFfmpeg = -1;
+char startUpTemporary[4096], startUpLog[4096];
+
+void stopDuringStartUp(int) {
+  if (startUpFfmpeg > 0) ::kill(startUpFfmpeg, SIGKILL);
+  if (startUpTemporary[0]) ::unlink(startUpTemporary);
+  if (startUpLog[0]) ::unlink(startUpLog);
+  static const char line[] = "show-render: interrupted during the start-up; no video is left\n";
+  ssize_t said = ::write(2, line, sizeof line - 1);
+  (void)said;
+  ::_exit(130);
+}
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "show-render: %s\n", message.c_str());
   return 1;
@@ -50,18 +65,11 @@ struct Plan {
   std::vector<SceneNodeMoment> moments;  // the contact sheet's nodes
 };
 
+// Where the frames lie, checked; the frames themselves are listed by fillPlan.
 bool makePlan(const RenderOptions& options, const RenderShow& show, Plan& plan, std::string& error) {
-  auto stills = [&](const std::vector<double>& beats) {
-    for (size_t i = 0; i < beats.size(); ++i) {
-      std::vector<PlannedFrame> still =
-          planStill(beats[i], options.fps, options.settleFrames, static_cast<int64_t>(i));
-      plan.frames.insert(plan.frames.end(), still.begin(), still.end());
-    }
-    plan.kept = static_cast<int64_t>(beats.size());
-  };
   switch (options.mode) {
     case RenderMode::stills:
-      stills(options.beats);
+      plan.kept = static_cast<int64_t>(options.beats.size());
       return true;
     case RenderMode::contactSheet: {
       plan.moments = sceneNodeMoments(show.model);
@@ -69,13 +77,22 @@ bool makePlan(const RenderOptions& options, const RenderShow& show, Plan& plan, 
         error = "the show has no scene node to put on a contact sheet";
         return false;
       }
-      std::vector<double> beats;
-      for (const SceneNodeMoment& m : plan.moments) beats.push_back(m.middle);
-      stills(beats);
+      plan.kept = static_cast<int64_t>(plan.moments.size());
       return true;
     }
     case RenderMode::range: {
       plan.to = options.to >= 0 ? options.to : showEndBeat(show.model);
+      if (rangeFrameSpan(options.from, plan.to, options.fps) > static_cast<double>(maxRangeFrames)) {
+        char span[200];
+        std::snprintf(
+            span, sizeof span,
+            "the show ends at beat %g: from beat %g at %g frames a second that makes %.0f frames, more "
+            "than the %lld a range may have (give --to)",
+            plan.to, options.from, options.fps, rangeFrameSpan(options.from, plan.to, options.fps),
+            static_cast<long long>(maxRangeFrames));
+        error = span;
+        return false;
+      }
       plan.rangeFrames = rangeFrameCount(options.from, plan.to, options.fps);
       if (plan.rangeFrames == 0) {
         error = "the range from beat " + std::to_string(options.from) + " to " + std::to_string(plan.to) +
@@ -90,12 +107,36 @@ bool makePlan(const RenderOptions& options, const RenderShow& show, Plan& plan, 
                 ")";
         return false;
       }
-      plan.frames = planRange(options.from, options.fps, plan.first, plan.end, options.settleFrames);
       plan.kept = plan.end - plan.first;
       return true;
     }
   }
   return false;
+}
+
+// The frames of a checked plan, settle runs included.
+void fillPlan(const RenderOptions& options, Plan& plan) {
+  auto stills = [&](const std::vector<double>& beats) {
+    for (size_t i = 0; i < beats.size(); ++i) {
+      std::vector<PlannedFrame> still =
+          planStill(beats[i], options.fps, options.settleFrames, static_cast<int64_t>(i));
+      plan.frames.insert(plan.frames.end(), still.begin(), still.end());
+    }
+  };
+  switch (options.mode) {
+    case RenderMode::stills:
+      stills(options.beats);
+      return;
+    case RenderMode::contactSheet: {
+      std::vector<double> beats;
+      for (const SceneNodeMoment& m : plan.moments) beats.push_back(m.middle);
+      stills(beats);
+      return;
+    }
+    case RenderMode::range:
+      plan.frames = planRange(options.from, options.fps, plan.first, plan.end, options.settleFrames);
+      return;
+  }
 }
 
 // The music sample frame at the start of frame k of the range.
@@ -123,6 +164,12 @@ std::string defaultMusicPath() {
 
 // A file can be made where the output goes; nothing is left behind.
 bool checkWritableFile(const std::string& path, std::string& error) {
+  // The file is renamed into place when complete, which a directory there would refuse.
+  std::error_code failure;
+  if (std::filesystem::is_directory(path, failure)) {
+    error = "cannot write " + path + ": it is a directory";
+    return false;
+  }
   std::string probe = path + ".tmp";
   int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) {
@@ -253,6 +300,7 @@ int main(int argc, char** argv) {
   Plan plan;
   if (!makePlan(options, show, plan, error)) return fail(error);
   if (options.list) {
+    fillPlan(options, plan);
     listFrames(plan);
     // What a whole render of the range would be: scripts that split it into slices read it here.
     if (options.mode == RenderMode::range && !options.quiet) {
@@ -262,7 +310,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Every output is checked before the long start-up.
+  // Every output is checked before the frames are planned and before the long start-up.
   bool toDirectory = options.beatSequence || (options.mode == RenderMode::range && !options.out.empty());
   if (toDirectory ? !prepareDirectory(options.out, error)
                   : (!options.out.empty() && !checkWritableFile(options.out, error))) {
@@ -270,6 +318,8 @@ int main(int argc, char** argv) {
   }
   if (!options.profileCsv.empty() && !checkWritableFile(options.profileCsv, error)) return fail(error);
   if (!options.statsCsv.empty() && !checkWritableFile(options.statsCsv, error)) return fail(error);
+  if (!options.video.empty() && !checkWritableFile(options.video, error)) return fail(error);
+  fillPlan(options, plan);
   VideoEncoder video;
   bool withVideo = !options.video.empty();
   int64_t firstSample = 0, sampleCount = 0;
@@ -284,7 +334,13 @@ int main(int argc, char** argv) {
     request.musicPath = options.musicGiven ? options.music : defaultMusicPath();
     request.firstSample = firstSample;
     request.sampleCount = sampleCount;
+    request.stop = &stopRequested;
     if (!startVideo(video, request, error)) return fail(error);
+    startUpFfmpeg = video.ffmpeg;
+    std::snprintf(startUpTemporary, sizeof startUpTemporary, "%s", video.temporaryPath.c_str());
+    std::snprintf(startUpLog, sizeof startUpLog, "%s", video.logPath.c_str());
+    std::signal(SIGINT, stopDuringStartUp);
+    std::signal(SIGTERM, stopDuringStartUp);
   }
 
   std::string how;
@@ -373,10 +429,13 @@ int main(int argc, char** argv) {
   if (!written) {
     if (withVideo) abandonVideo(video);
     status = fail(queueError);
+    // Stopped by the user while ffmpeg took nothing: a stop still, with nothing left behind.
+    if (stopRequested.load() && video.stalled.load()) status = 130;
   } else if (withVideo) {
     std::string file;
     if (!finishVideo(video, done, !interrupted, file, error)) {
       status = fail(error);
+      if (stopRequested.load() && video.stalled.load()) status = 130;
     } else if (interrupted) {
       std::fprintf(stderr, "show-render: the first %lld frames are in %s\n", static_cast<long long>(done),
                    file.c_str());

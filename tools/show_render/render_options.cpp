@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+
+#include "tools/show_render/frame_plan.h"
 
 const char* const renderUsage =
     "usage: show-render WHAT [options]\n"
@@ -33,7 +36,10 @@ const char* const renderUsage =
     "  --default-probe   build no environment probe and light every scene with the black default\n"
     "  --quiet           no progress on standard error\n"
     "  --help            print this help and exit\n"
-    "  --version         print the version and exit\n";
+    "  --version         print the version and exit\n"
+    "bounds: beats from -1000000 to 1000000 (--from from 0), --fps 1 to 1000, at most 1000000 frames a\n"
+    "  range, 10000000 frames of stills with their settle runs, --settle up to 100000; --video needs an\n"
+    "  even width and height\n";
 
 namespace {
 
@@ -43,6 +49,13 @@ bool parseNumber(const std::string& text, double& value) {
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
   return *end == '\0' && errno != ERANGE && std::isfinite(value);
+}
+
+// A beat a render can reach, or the reason naming the option.
+bool withinBeats(const std::string& option, const std::string& text, double beat, std::string& error) {
+  if (std::fabs(beat) <= maxRenderBeat) return true;
+  error = option + " " + text + " lies beyond the beats a render reaches (-1000000 to 1000000)";
+  return false;
 }
 
 bool parseWhole(const std::string& text, int64_t& value) {
@@ -97,7 +110,7 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
     std::string text;
     if (name == "--beat") {
       double b = 0;
-      if (!number(b)) return false;
+      if (!number(b) || !withinBeats(name, arguments[i], b, error)) return false;
       options.beats = {b};
       beat = true;
     } else if (name == "--beats") {
@@ -110,6 +123,7 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
             error = "--beats takes FIRST:LAST:STEP or a list B1,B2,... in beats, not '" + text + "'";
             return false;
           }
+          if (!withinBeats(name, text, b, error)) return false;
           beatList.push_back(b);
         }
         beats = true;
@@ -121,6 +135,8 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
         error = "--beats takes FIRST:LAST:STEP or a list B1,B2,... in beats, not '" + text + "'";
         return false;
       }
+      if (!withinBeats(name, text, beatsFrom, error) || !withinBeats(name, text, beatsTo, error))
+        return false;
       if (beatsStep <= 0 || beatsTo < beatsFrom) {
         error = "--beats " + text + ": the step must be above 0 and LAST not before FIRST";
         return false;
@@ -146,10 +162,10 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
       }
       fpsGiven = true;
     } else if (name == "--from") {
-      if (!number(options.from)) return false;
+      if (!number(options.from) || !withinBeats(name, arguments[i], options.from, error)) return false;
       fromGiven = true;
     } else if (name == "--to") {
-      if (!number(options.to)) return false;
+      if (!number(options.to) || !withinBeats(name, arguments[i], options.to, error)) return false;
       toGiven = true;
     } else if (name == "--frames") {
       if (!value(text)) return false;
@@ -256,6 +272,13 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
         options.beats.push_back(beatsFrom + static_cast<double>(k) * beatsStep);
     }
     options.beatSequence = true;
+    double planned = static_cast<double>(options.beats.size()) * (options.settleFrames + 1);
+    if (planned > static_cast<double>(maxPlannedStillFrames)) {
+      error = "--beats with --settle " + std::to_string(options.settleFrames) + " plans " +
+              std::to_string(static_cast<long long>(planned)) + " frames, more than the " +
+              std::to_string(maxPlannedStillFrames) + " the stills of one render may take";
+      return false;
+    }
   } else if (sheet) {
     if (!options.out.empty()) {
       error = "--contact-sheet names its own file; --out does not go with it";
@@ -274,6 +297,23 @@ bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
     }
     if (options.from < 0) {
       error = "--from must not be below beat 0";
+      return false;
+    }
+    if (toGiven &&
+        rangeFrameSpan(options.from, options.to, options.fps) > static_cast<double>(maxRangeFrames)) {
+      char span[160];
+      std::snprintf(span, sizeof span,
+                    "--from %g --to %g at --fps %g make %.0f frames, more than the %lld a range may have",
+                    options.from, options.to, options.fps,
+                    rangeFrameSpan(options.from, options.to, options.fps),
+                    static_cast<long long>(maxRangeFrames));
+      error = span;
+      return false;
+    }
+    // H.264 in yuv420p halves the colour both ways, which an odd side cannot take.
+    if (!options.video.empty() && (options.width % 2 != 0 || options.height % 2 != 0)) {
+      error = "--video needs an even width and height (H.264 in yuv420p); " + std::to_string(options.width) +
+              "x" + std::to_string(options.height) + " is not";
       return false;
     }
     if (options.memoryReport &&

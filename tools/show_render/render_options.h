@@ -42,6 +42,14 @@ struct RenderOptions {
   std::string statsCsv;       // and the same figures as CSV rows here; empty: no file
 };
 
+// What a render may reach: beats within ±maxRenderBeat (a week of music at 138 beats a
+// minute) and at most maxRangeFrames frames in a range (over nine hours at 30 frames a
+// second), so that every frame number and beat is exact in the numbers that carry them.
+constexpr double maxRenderBeat = 1e6;
+constexpr int64_t maxRangeFrames = 1000000;
+// Frames planned for the stills of one render, settle runs included (the plan is made whole).
+constexpr int64_t maxPlannedStillFrames = 10000000;
+
 // The usage text printed for a bad command line.
 extern const char* const renderUsage;
 

@@ -2,6 +2,7 @@
 #include "tools/show_render/video_encoder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,29 +14,74 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "audio/music_decoder.h"
+#include "audio/music_read.h"
 #include "core/memory.h"
 
 extern char** environ;
 
 namespace {
 
-bool writeAll(int fd, const void* data, size_t bytes) {
+// How long ffmpeg may take nothing after a stop was asked before it counts as stalled.
+constexpr int stallMilliseconds = 2000;
+
+int64_t nowMilliseconds() {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Writes everything to a non-blocking pipe, waiting for room as long as ffmpeg takes what it
+// is given. Once a stop is asked, ffmpeg that takes nothing for stallMilliseconds is stalled:
+// the write gives up with ETIMEDOUT and sets the encoder's stalled flag, so that a stopped
+// render never waits on it for ever.
+bool writeAll(VideoEncoder& encoder, int fd, const void* data, size_t bytes) {
   const auto* at = static_cast<const uint8_t*>(data);
+  int64_t waitingSince = -1;  // since when a stop has seen no progress
   while (bytes > 0) {
     ssize_t written = ::write(fd, at, bytes);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (written > 0) {
+      at += written;
+      bytes -= static_cast<size_t>(written);
+      waitingSince = -1;
+      continue;
     }
-    at += written;
-    bytes -= static_cast<size_t>(written);
+    if (written < 0 && errno != EINTR && errno != EAGAIN) return false;
+    if (encoder.request.stop && encoder.request.stop->load()) {
+      int64_t now = nowMilliseconds();
+      if (waitingSince < 0) waitingSince = now;
+      if (now - waitingSince >= stallMilliseconds) {
+        encoder.stalled.store(true);
+        errno = ETIMEDOUT;
+        return false;
+      }
+    }
+    pollfd room = {fd, POLLOUT, 0};
+    ::poll(&room, 1, 100);
   }
   return true;
+}
+
+// Ends ffmpeg: asked first, then killed when it has not gone within two seconds.
+void endFfmpeg(VideoEncoder& encoder) {
+  if (encoder.ffmpeg <= 0) return;
+  ::kill(encoder.ffmpeg, SIGTERM);
+  int status = 0;
+  for (int64_t start = nowMilliseconds(); ::waitpid(encoder.ffmpeg, &status, WNOHANG) == 0;) {
+    if (nowMilliseconds() - start > 2000) {
+      ::kill(encoder.ffmpeg, SIGKILL);
+      while (::waitpid(encoder.ffmpeg, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    ::usleep(20000);
+  }
+  encoder.ffmpeg = -1;
 }
 
 std::string partialPath(const std::string& path) {
@@ -72,7 +118,7 @@ void writeMusic(VideoEncoder* encoder) {
         chunk[static_cast<size_t>(i * channels + c)] = encoder->samples[source * channels + c];
       }
     }
-    if (!writeAll(encoder->audioPipe, chunk.data(), chunk.size() * sizeof(int16_t))) {
+    if (!writeAll(*encoder, encoder->audioPipe, chunk.data(), chunk.size() * sizeof(int16_t))) {
       encoder->audioFailed.store(true);
       break;
     }
@@ -82,25 +128,35 @@ void writeMusic(VideoEncoder* encoder) {
   encoder->audioPipe = -1;
 }
 
+// The player's own checks and bounds (audio/music_read.h), then its decoder; every refusal
+// names the file and the real reason.
 bool decodeMusicFile(VideoEncoder& encoder, const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the music " + path + ": " + std::strerror(errno) +
-            " (videos carry the soundtrack; build the show target for build/play/music.ogg, or give --music "
-            "FILE)";
-    return false;
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() > 0x7fffffff) {
-    error = "the music " + path + " is too large";
+  int length = 0;
+  MusicFileRefusal refusal;
+  uint8_t* bytes = readMusicFile(path.c_str(), &length, &refusal);
+  if (!bytes) {
+    if (refusal.missing) {
+      error =
+          "cannot read the music " + path + ": " + std::strerror(refusal.openError) +
+          " (videos carry the soundtrack; build the show target for build/play/music.ogg, or give --music "
+          "FILE)";
+    } else {
+      error = "the music " + path + ": " + refusal.reason;
+    }
     return false;
   }
   int channels = 0;
   int16_t* samples = nullptr;
-  int frames = decodeMusic(bytes.data(), static_cast<int>(bytes.size()), &channels, &samples);
-  if (frames < 0 || channels < 1 || channels > 2) {
-    if (samples) memFree(samples);
-    error = "the music " + path + " is not an Ogg Vorbis stream of one or two channels the player can decode";
+  MusicDecodeReport report;
+  int frames = decodeMusic(bytes, length, &channels, &samples, &report);
+  memFree(bytes);
+  if (frames < 0) {
+    error = "the music " + path + ": " + (report.refusal ? report.refusal : "it does not decode");
+    return false;
+  }
+  if (channels < 1 || channels > 2) {
+    memFree(samples);
+    error = "the music " + path + " has " + std::to_string(channels) + " channels; videos carry one or two";
     return false;
   }
   encoder.samples = samples;
@@ -220,15 +276,19 @@ bool startVideo(VideoEncoder& encoder, const VideoRequest& request, std::string&
   }
   ::close(probe);
 
-  char logTemplate[] = "/tmp/show-render-ffmpeg-XXXXXX";
-  int logFd = ::mkstemp(logTemplate);
+  const char* temporary = std::getenv("TMPDIR");
+  std::string logName =
+      std::string(temporary && temporary[0] ? temporary : "/tmp") + "/show-render-ffmpeg-XXXXXX";
+  std::vector<char> logTemplate(logName.begin(), logName.end());
+  logTemplate.push_back('\0');
+  int logFd = ::mkstemp(logTemplate.data());
   if (logFd < 0) {
     error = std::string("cannot make a log file for ffmpeg: ") + std::strerror(errno);
     std::remove(encoder.temporaryPath.c_str());
     releaseMusic(encoder);
     return false;
   }
-  encoder.logPath = logTemplate;
+  encoder.logPath = logTemplate.data();
 
   int videoFds[2], audioFds[2];
   if (::pipe(videoFds) != 0 || ::pipe(audioFds) != 0) {
@@ -238,9 +298,12 @@ bool startVideo(VideoEncoder& encoder, const VideoRequest& request, std::string&
     releaseMusic(encoder);
     return false;
   }
-  // Our ends must not leak into ffmpeg, or it would never see the end of its input.
-  ::fcntl(videoFds[1], F_SETFD, FD_CLOEXEC);
-  ::fcntl(audioFds[1], F_SETFD, FD_CLOEXEC);
+  // Our ends must not leak into ffmpeg, or it would never see the end of its input; they do
+  // not block, so that a stalled ffmpeg cannot hold a write for ever (writeAll).
+  for (int fd : {videoFds[1], audioFds[1]}) {
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
 
   char size[32], rate[40], channels[8];
   std::snprintf(size, sizeof size, "%dx%d", request.width, request.height);
@@ -344,12 +407,16 @@ bool startVideo(VideoEncoder& encoder, const VideoRequest& request, std::string&
 
 bool writeVideoFrame(VideoEncoder& encoder, const uint8_t* rgba, std::string& error) {
   size_t bytes = static_cast<size_t>(encoder.request.width) * static_cast<size_t>(encoder.request.height) * 4;
-  if (!writeAll(encoder.videoPipe, rgba, bytes)) {
+  if (!writeAll(encoder, encoder.videoPipe, rgba, bytes)) {
     int writeErrno = errno;
     closeVideoPipe(encoder);
     endAudio(encoder, 0);
     std::string why;
-    if (!waitForFfmpeg(encoder, why)) {
+    if (encoder.stalled.load()) {
+      endFfmpeg(encoder);
+      error = "ffmpeg took no frame for " + std::to_string(stallMilliseconds / 1000) +
+              " s after the stop; it was ended, and no video is left";
+    } else if (!waitForFfmpeg(encoder, why)) {
       error = why;
     } else {
       error = std::string("ffmpeg stopped reading frames: ") + std::strerror(writeErrno);
@@ -369,6 +436,14 @@ bool finishVideo(VideoEncoder& encoder, int64_t framesWritten, bool complete, st
   int64_t framesSamples =
       static_cast<int64_t>(static_cast<double>(framesWritten) / encoder.request.fps * 44100.0);
   endAudio(encoder, complete ? encoder.request.sampleCount : framesSamples + 44100 / 10);
+  if (encoder.stalled.load()) {
+    endFfmpeg(encoder);
+    std::remove(encoder.temporaryPath.c_str());
+    releaseMusic(encoder);
+    error = "ffmpeg took no music for " + std::to_string(stallMilliseconds / 1000) +
+            " s after the stop; it was ended, and no video is left";
+    return false;
+  }
   bool ok = encoder.ffmpeg < 0 || waitForFfmpeg(encoder, error);
   if (ok && encoder.audioFailed.load()) {
     error = "ffmpeg stopped reading the music: " + logTail(encoder.logPath);
@@ -401,15 +476,10 @@ bool finishVideo(VideoEncoder& encoder, int64_t framesWritten, bool complete, st
 }
 
 void abandonVideo(VideoEncoder& encoder) {
-  if (encoder.ffmpeg > 0) ::kill(encoder.ffmpeg, SIGTERM);
+  // Ended before the pipes close, so that the music thread's write fails at once.
+  endFfmpeg(encoder);
   closeVideoPipe(encoder);
   endAudio(encoder, 0);
-  if (encoder.ffmpeg > 0) {
-    int status = 0;
-    while (::waitpid(encoder.ffmpeg, &status, 0) < 0 && errno == EINTR) {
-    }
-    encoder.ffmpeg = -1;
-  }
   if (!encoder.temporaryPath.empty()) std::remove(encoder.temporaryPath.c_str());
   releaseMusic(encoder);
 }

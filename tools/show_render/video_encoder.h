@@ -16,6 +16,9 @@ struct VideoRequest {
   std::string musicPath;    // Ogg Vorbis, decoded with the player's own decoder
   int64_t firstSample = 0;  // sample frame of the music at the first video frame
   int64_t sampleCount = 0;  // sample frames the whole video carries
+  // Set when the user asks to stop: from then on ffmpeg that takes nothing for a while is
+  // taken as stalled, and the writes to it give up. Null: never.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct VideoEncoder {
@@ -31,6 +34,7 @@ struct VideoEncoder {
   std::thread audioThread;
   std::atomic<int64_t> audioLimit{0};    // sample frames the music thread writes at most
   std::atomic<bool> audioFailed{false};  // ffmpeg stopped reading the music
+  std::atomic<bool> stalled{false};      // a write gave up on ffmpeg after a stop
 };
 
 // Where ffmpeg is on the PATH; empty when it is not installed.

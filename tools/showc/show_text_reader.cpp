@@ -247,7 +247,7 @@ struct Reader {
       std::string file = word("a PNG file");
       std::string path = imageDir.empty() ? file : imageDir + "/" + file;
       std::vector<uint8_t> bytes;
-      std::string why = readFileBytes(path, bytes);
+      std::string why = readFileBytes(path, bytes, maxPictureFileBytes);
       if (!why.empty()) fail("cannot read the image '" + shownPath(path) + "': " + why);
       if (!hasPngSignature(bytes)) fail("'" + path + "' is not a PNG file");
       if (bytes.size() > 0xffffffffu) fail("'" + path + "' is larger than 4 GiB");

@@ -19,7 +19,7 @@ std::string shownPath(const std::string& path) {
   return shown;
 }
 
-std::string readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+std::string readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
   bytes.clear();
   // The C library would open the path cut at the NUL, a different file from the one named.
   if (path.find('\0') != std::string::npos) return "the path holds a NUL byte";
@@ -28,11 +28,23 @@ std::string readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) 
   if (error) return error.message();
   if (std::filesystem::is_directory(status)) return "it is a directory";
   if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
+  // Checked before reading: a sparse file of gigabytes costs no disk, but reading it would.
+  uint64_t size = std::filesystem::file_size(path, error);
+  if (error) return error.message();
+  if (size > maxBytes)
+    return std::to_string(size) + " bytes is larger than the " + std::to_string(maxBytes >> 20) +
+           " MiB it may be";
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return std::strerror(errno);
   uint8_t chunk[65536];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+  // Grown since it was looked at: what lies past the bound is not read.
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
     bytes.insert(bytes.end(), chunk, chunk + got);
+    if (bytes.size() > maxBytes) {
+      bytes.clear();
+      return "it grew past the " + std::to_string(maxBytes >> 20) + " MiB it may be while it was read";
+    }
+  }
   if (std::ferror(file.get())) {
     bytes.clear();
     return "a read failed";
@@ -40,9 +52,9 @@ std::string readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) 
   return "";
 }
 
-std::vector<uint8_t> readBinaryFile(const std::string& path) {
+std::vector<uint8_t> readBinaryFile(const std::string& path, uint64_t maxBytes) {
   std::vector<uint8_t> bytes;
-  std::string why = readFileBytes(path, bytes);
+  std::string why = readFileBytes(path, bytes, maxBytes);
   if (!why.empty()) throw ShowError("cannot read '" + shownPath(path) + "': " + why);
   return bytes;
 }
@@ -72,7 +84,7 @@ void writeBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes)
 }
 
 std::string readTextFile(const std::string& path) {
-  std::vector<uint8_t> bytes = readBinaryFile(path);
+  std::vector<uint8_t> bytes = readBinaryFile(path, maxShowTextBytes);
   return std::string(bytes.begin(), bytes.end());
 }
 

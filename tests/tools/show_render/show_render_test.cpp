@@ -3,6 +3,7 @@
 // counter exactly.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -821,6 +822,15 @@ TEST(ShowRender, BadArgumentsPrintTheUsageAndExitWithCode2) {
       {"--fps 1 --out d --profile p.csv --repeat 2", "without --video, --profile or --list"},
       {"--fps 1 --list --repeat 2", "without --video, --profile or --list"},
       {"--beat 1 --out a.png --repeat 2", "--repeat belongs to a frame range"},
+      // Beats and frame counts a render can reach, so that no count overflows.
+      {"--from 0 --to 1e300 --fps 30 --out d --list", "--to 1e300 lies beyond the beats a render reaches"},
+      {"--beat -2e6 --out a.png", "--beat -2e6 lies beyond the beats a render reaches"},
+      {"--beats 0:1e7:1e6 --out d", "--beats 0:1e7:1e6 lies beyond"},
+      {"--fps 30 --from 1e7 --out d", "--from 1e7 lies beyond"},
+      {"--to 2e5 --fps 1000 --out d", "make 86956522 frames, more than the 1000000 a range may have"},
+      {"--beats 0:100000:1 --settle 100 --out d", "plans 10100101 frames, more than the 10000000"},
+      // yuv420p halves the colour both ways.
+      {"--video v.mp4 --size 16x9", "--video needs an even width and height (H.264 in yuv420p); 16x9 is not"},
   };
   Scratch scratch;
   for (const auto& c : cases) {
@@ -882,6 +892,134 @@ TEST(ShowRender, AnOutputThatCannotBeWrittenIsRefusedBeforeRendering) {
   EXPECT_NE(music.error.find("cannot read the music nowhere.ogg"), std::string::npos) << music.error;
   EXPECT_FALSE(fs::exists(scratch.file("v.mp4")));
   EXPECT_FALSE(fs::exists(scratch.file("v.mp4.tmp")));
+}
+
+// Outputs that are directories, a show that runs too long, and show texts and music that the
+// render cannot take: each refused before the start-up, naming the file and the real reason.
+TEST(ShowRender, WhatCannotBeRenderedIsRefusedBeforeTheStartUpWithItsReason) {
+  Scratch scratch;
+  fs::create_directories(scratch.path / "adir");
+  // The music checks come after ffmpeg is found; this one is never started.
+  fs::create_directories(scratch.path / "bin");
+  std::ofstream(scratch.file("bin/ffmpeg")) << "#!/bin/sh\nexit 1\n";
+  fs::permissions(scratch.file("bin/ffmpeg"), fs::perms::owner_all);
+  const std::string path = "PATH='" + scratch.file("bin") + ":/usr/bin:/bin'";
+  std::ofstream(scratch.file("big.txt")) << smallShow;
+  fs::resize_file(scratch.file("big.txt"), uintmax_t(3) << 30);
+  std::ofstream(scratch.file("long.txt")) << "param 0 1 = 0\nnode 0 end 1e30 2e30 replace linear\n"
+                                             "node 1 raymarch 0 1e30 replace linear\n";
+  std::ofstream(scratch.file("huge.ogg")) << "OggS";
+  fs::resize_file(scratch.file("huge.ogg"), uintmax_t(3) << 30);
+  std::ofstream(scratch.file("damaged.ogg")) << std::string(5000, 'x');
+  ASSERT_EQ(::mkfifo(scratch.file("pipe.ogg").c_str(), 0600), 0);
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"--beat 1 --out adir", "cannot write adir: it is a directory"},
+      {"--contact-sheet adir", "cannot write adir: it is a directory"},
+      {"--video adir --to 1", "cannot write adir: it is a directory"},
+      {"--beat 1 --out a.png --show big.txt",
+       "cannot read 'big.txt': 3221225472 bytes is larger than the 16 MiB"},
+      {"--fps 30 --out d --show long.txt",
+       "the show ends at beat 1e+30: from beat 0 at 30 frames a second that makes"},
+      {"--video v.mp4 --to 1 --music adir", "the music adir: it is a directory"},
+      {"--video v.mp4 --to 1 --music /dev/zero", "the music /dev/zero: it is a device, not a regular file"},
+      {"--video v.mp4 --to 1 --music pipe.ogg", "the music pipe.ogg: it is a named pipe, not a regular file"},
+      {"--video v.mp4 --to 1 --music huge.ogg",
+       "the music huge.ogg: 3221225472 bytes is larger than the 256 MiB the player reads"},
+      {"--video v.mp4 --to 1 --music damaged.ogg", "the music damaged.ogg: it is not whole Ogg pages"},
+  };
+  for (const auto& c : cases) {
+    RenderRun run = render(scratch, c.arguments + " " + small, path);
+    EXPECT_EQ(run.exitCode, 1) << c.arguments << "\n" << run.error;
+    EXPECT_NE(run.error.find(c.message), std::string::npos) << c.arguments << "\n" << run.error;
+    // Refused before the start-up, which names the renderer first.
+    EXPECT_EQ(run.error.find("show-render: 320x180"), std::string::npos) << c.arguments << "\n" << run.error;
+  }
+  EXPECT_FALSE(fs::exists(scratch.file("d")));
+  EXPECT_FALSE(fs::exists(scratch.file("v.mp4.tmp")));
+  EXPECT_FALSE(fs::exists(scratch.file("adir.tmp")));
+}
+
+// show-render --video from the scratch folder, in the background, with the fake ffmpeg of bin/
+// and its temporary files in tmp/.
+pid_t startVideoRender(const Scratch& scratch) {
+  fs::create_directories(scratch.path / "tmp");
+  std::string command = "cd '" + scratch.path.string() + "' && exec env -u DISPLAY PATH='" +
+                        scratch.file("bin") + ":/usr/bin:/bin' TMPDIR='" + scratch.file("tmp") +
+                        "' '" SHOW_RENDER_PATH
+                        "' --video v.mp4 --fps 30 --to 8 --settle 0 --music '" SHOW_MUSIC_PATH "' " +
+                        small + " >stdout.txt 2>stderr.txt";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Waits for the file to hold something (for at most `seconds`); false when it never did.
+bool waitForFile(const std::string& path, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::error_code error;
+  while (fs::file_size(path, error) == 0 || error) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The exit code of the process, or -1 when it did not end within the time (it is then killed).
+int exitWithin(pid_t pid, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An ffmpeg that stops reading its input held both writing threads in their writes, and a
+// Ctrl-C only set the stop flag: Ctrl-C must end the render, with exit code 130, ffmpeg and
+// nothing of the video left, during the start-up as while frames are written.
+TEST(ShowRender, CtrlCEndsARenderWhoseFfmpegStoppedReadingAndLeavesNothing) {
+  for (bool duringStartUp : {true, false}) {
+    SCOPED_TRACE(duringStartUp ? "during the start-up" : "while a frame is written");
+    Scratch scratch;
+    fs::create_directories(scratch.path / "bin");
+    // It takes the first byte of the first frame, then never reads again.
+    std::ofstream(scratch.file("bin/ffmpeg"))
+        << "#!/bin/sh\necho $$ > pid.txt\n"
+        << (duringStartUp ? "" : "head -c 1 <&3 > taken.txt\n") << "exec sleep 600\n";
+    fs::permissions(scratch.file("bin/ffmpeg"), fs::perms::owner_all);
+    pid_t pid = startVideoRender(scratch);
+    ASSERT_GT(pid, 0);
+    std::string marker = scratch.file(duringStartUp ? "pid.txt" : "taken.txt");
+    if (!waitForFile(marker, 600)) {
+      ::kill(pid, SIGKILL);
+      FAIL() << "the fake ffmpeg never got that far: " << readFile(scratch.file("stderr.txt"));
+    }
+    ::kill(pid, SIGINT);
+    int code = exitWithin(pid, 120);
+    std::string error = readFile(scratch.file("stderr.txt"));
+    EXPECT_EQ(code, 130) << error;
+    EXPECT_NE(error.find("no video is left"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(scratch.file("v.mp4")));
+    EXPECT_FALSE(fs::exists(scratch.file("v.mp4.tmp")));
+    EXPECT_FALSE(fs::exists(scratch.file("v.partial.mp4")));
+    EXPECT_TRUE(fs::is_empty(scratch.path / "tmp")) << "ffmpeg's log is left behind";
+    pid_t ffmpeg = static_cast<pid_t>(std::stol(readFile(scratch.file("pid.txt"))));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::kill(ffmpeg, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(::kill(ffmpeg, 0), 0) << "ffmpeg still runs";
+  }
 }
 
 TEST(ShowRender, WithoutFfmpegOrWithAFailingOneNoVideoIsLeftBehind) {
