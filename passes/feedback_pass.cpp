@@ -22,6 +22,34 @@ void clearTarget(RenderTarget& target) {
   unbind(target);
 }
 
+// A history of width x height holding the old one scaled into it, so that the state carries over
+// a change of render size; the old one is given back. The program, the active unit and unit 0's
+// texture are put back.
+void rescaleHistory(RenderTarget& history, int width, int height) {
+  GLint program = 0, activeUnit = 0, unitZero = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+  gl.glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &unitZero);
+  RenderTarget resized;
+  create(resized, width, height, history.colourCount, true, false);
+  bind(resized);
+  useProgram(programCopy);
+  // The copy writes its first output only, so each texture in turn is attached there.
+  for (int i = 0; i < history.colourCount; ++i) {
+    attachColour(resized, 0, colourTexture(resized, i));
+    glBindTexture(GL_TEXTURE_2D, colourTexture(history, i));
+    drawFullScreen();
+  }
+  attachColour(resized, 0, colourTexture(resized, 0));
+  unbind(resized);
+  gl.glUseProgram(static_cast<GLuint>(program));
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(unitZero));
+  gl.glActiveTexture(static_cast<GLenum>(activeUnit));
+  destroy(history);
+  history = resized;
+}
+
 }  // namespace
 
 FeedbackPass::FeedbackPass(int width, int height, const PassDesc& desc)
@@ -36,6 +64,13 @@ FeedbackPass::FeedbackPass(int width, int height, const PassDesc& desc)
 
 FeedbackPass::~FeedbackPass() {
   for (RenderTarget& history : historyTargets) destroy(history);
+}
+
+void FeedbackPass::resize(int32_t width, int32_t height) {
+  Pass::resize(width, height);
+  for (RenderTarget& history : historyTargets) {
+    if (history.width != width || history.height != height) rescaleHistory(history, width, height);
+  }
 }
 
 void FeedbackPass::execute(float, int32_t) {

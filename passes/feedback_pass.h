@@ -18,6 +18,9 @@ class FeedbackPass : public Pass {
   // (at least 0.0001 beats) at location 800, then copies the new result into output 0. The copy
   // program stays current. Time and position are not used.
   void execute(float time, int32_t position) override;
+  // The histories follow the output, each the old one scaled to the new size, so the state
+  // carries over and a smaller render size draws the program over no more than its own pixels.
+  void resize(int32_t width, int32_t height) override;
 
   int32_t program = 0;
   // [0] holds the previous result, [1] receives the new one after execute's swap.

@@ -20,7 +20,7 @@ void main() {
   vec3 c = coneResponse * x;
   float step = speed * max(frameTime, 1.0 / 60.0);
   vec3 e = exp(-(photoSigma * c + photoKappa) * step);
-  // The history keeps its own size when the pass is resized.
+  // Clamped to the history's size, which follows the pass's.
   ivec2 pixel = min(ivec2(gl_FragCoord.xy), textureSize(previousState, 0) - 1);
   vec3 previous = texelFetch(previousState, pixel, 0).rgb;
   vec3 next = previous * e + (1.0 - e) * photoreceptor(c);

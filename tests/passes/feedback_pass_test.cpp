@@ -88,4 +88,30 @@ TEST_F(FeedbackPassTest, ADrawOncePassRunsItsProgramOnceAndKeepsThatCopy) {
   glDeleteTextures(1, &input);
 }
 
+// A change of render size carries the state over: each history becomes the old one scaled to the
+// new size, and the next frame builds on it.
+TEST_F(FeedbackPassTest, AResizeScalesTheStateIntoHistoriesOfTheNewSizeAndTheNextFrameBuildsOnIt) {
+  GLuint input = solidTexture(1, 0, 0, 1);
+  FeedbackPass pass(32, 18, {.program = feedbackProgram, .colourCount = 1});
+  pass.inputs.push(input);
+  pass.execute(0, 9);
+  pass.execute(0, 9);
+  gl.glActiveTexture(GL_TEXTURE5);
+  gl.glUseProgram(0);
+  pass.resize(16, 8);
+  EXPECT_EQ(activeTextureUnit(), GL_TEXTURE5);
+  EXPECT_EQ(currentProgram(), 0);
+  gl.glActiveTexture(GL_TEXTURE0);
+  for (const RenderTarget& history : pass.historyTargets) {
+    EXPECT_EQ(history.width, 16);
+    EXPECT_EQ(history.height, 8);
+  }
+  EXPECT_NEAR(red(colourTexture(pass.historyTargets[1], 0)), 0.5f, 0.002f);
+  EXPECT_NEAR(red(colourTexture(pass.historyTargets[0], 0)), 0.25f, 0.002f);
+  EXPECT_EQ(pass.target->width, 16);
+  pass.execute(0, 9);
+  EXPECT_NEAR(red(pass.output(0)), 0.75f, 0.002f);
+  glDeleteTextures(1, &input);
+}
+
 }  // namespace
