@@ -15,10 +15,12 @@ GLenum faceTarget(int face) { return GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cas
 
 }  // namespace
 
+int captureFaceSize = gpuCaptureFaceSize;
+
 float roughnessFor(int cube) { return static_cast<float>(cube) / 10.0f; }
 
 int faceSizeFor(int cube) {
-  if (cube == 0) return 512;
+  if (cube == 0) return captureFaceSize;
   float r = roughnessFor(cube);
   if (r < 0.125f) return 256;
   if (r < 0.25f) return 128;

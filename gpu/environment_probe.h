@@ -21,8 +21,19 @@ struct EnvironmentProbe {
   GLuint filterFramebuffer = 0;   // prefiltering and clearing cubes 1 to 10
 };
 
+// The face size of the capture, cube 0: 512 on a GPU. A software renderer (Mesa's llvmpipe)
+// compiles its shaders anew for textures whose sides are powers of two, so captures at 512 x 512
+// would compile the ray-march program's four passes once more beside the show's own sizes (9 s of
+// the processor, 12 to 26 s of a first start measured); 480 is no power of two at any of the
+// sizes the pipeline derives from it, and costs the sharpest cube 6 % of its resolution.
+constexpr int gpuCaptureFaceSize = 512;
+constexpr int softwareCaptureFaceSize = 480;
+// gpuCaptureFaceSize or softwareCaptureFaceSize, chosen by the start-up before any probe exists.
+extern int captureFaceSize;
+
 float roughnessFor(int cube);  // cube / 10, in float
-// 512 for the capture; 256, 128, 64 or 32 as the roughness passes 0.125, 0.25 and 0.55.
+// captureFaceSize for the capture; 256, 128, 64 or 32 as the roughness passes 0.125, 0.25 and
+// 0.55.
 int faceSizeFor(int cube);
 
 // Eleven cube maps (GL_RGBA16F faces at their face sizes, clamped, trilinear, mip chains) and

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int faceCount = 6;
-constexpr int captureSize = 512;
 // Bank slots the capture overwrites: camera position, forward, up and field of view.
 constexpr int positionSlot = 18, forwardSlot = 21, upSlot = 24, fieldOfViewSlot = 27;
 // The probe filter's own locations.
@@ -32,7 +31,7 @@ void setSlots(int first, Vec3 v) {
   slot[0] = v.x, slot[1] = v.y, slot[2] = v.z;
 }
 
-// A cube map of 512 faces set up like cube 0, not yet the probe's, its faces opaque black
+// A cube map of captureFaceSize faces set up like cube 0, not yet the probe's, its faces opaque black
 // (cleared through the probe's capture framebuffer) so that a face the node leaves undrawn
 // holds black, as a fresh probe does, rather than whatever the memory held.
 GLuint createCaptureCube(GLuint framebuffer) {
@@ -46,7 +45,8 @@ GLuint createCaptureCube(GLuint framebuffer) {
   glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   for (int face = 0; face < faceCount; ++face)
-    glTexImage2D(faceTarget(face), 0, GL_RGBA16F, captureSize, captureSize, 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexImage2D(faceTarget(face), 0, GL_RGBA16F, captureFaceSize, captureFaceSize, 0, GL_RGBA, GL_FLOAT,
+                 nullptr);
   glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
   gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glClearColor(0, 0, 0, 1);

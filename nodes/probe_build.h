@@ -15,7 +15,7 @@ extern const FaceBasis faceBasis[6];
 // One probe per entry of the built-in probe table, appended to the engine's probes.
 void createProbesFromTable();
 
-// Renders the node active at the probe's time into the six faces of a new cube 0 at 512 x 512
+// Renders the node active at the probe's time into the six faces of a new cube 0 of captureFaceSize
 // (opaque black before the node draws), with the camera at the probe's point and a 90-degree
 // view. The previous cube 0 stays bound as the probe's until the new one is complete, so a
 // scene that samples its own probe sees the last capture. The render size and the bank end as

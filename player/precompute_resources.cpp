@@ -7,12 +7,15 @@
 #include "passes/pass_pipeline.h"
 #include "player/start_up.h"
 #include "shell/gl_functions.h"
+#include "shell/renderer_kind.h"
 #include "text/text_layers.h"
 
 void precomputeResources() {
   // Adaptive swap interval, falling back to 1; either paces the main loop, so the result is
   // not looked at.
   gl.wglSwapIntervalEXT(-1);
+  // Before any probe exists: every cube 0 has the capture's size.
+  captureFaceSize = rendererIsSoftware() ? softwareCaptureFaceSize : gpuCaptureFaceSize;
   // Black cube maps for every scene whose probe link names no probe.
   createDefaultProbe();
   createProbesFromTable();

@@ -24,6 +24,20 @@ TEST(ProbeFaceSizes, FollowTheRoughnessOfEachCube) {
   const int expected[probeCubeCount] = {512, 256, 128, 64, 64, 64, 32, 32, 32, 32, 32};
   for (int i = 0; i < probeCubeCount; ++i) EXPECT_EQ(faceSizeFor(i), expected[i]) << "cube " << i;
   EXPECT_FLOAT_EQ(roughnessFor(5), 0.5f);
+  captureFaceSize = softwareCaptureFaceSize;
+  EXPECT_EQ(faceSizeFor(0), 480) << "the capture on a software renderer";
+  for (int i = 1; i < probeCubeCount; ++i) EXPECT_EQ(faceSizeFor(i), expected[i]) << "cube " << i;
+  captureFaceSize = gpuCaptureFaceSize;
+}
+
+// The software renderer's capture size and every size the ray-march pipeline derives from it
+// (its passes at 1, 1/2 and 1/8) are no powers of two, as none of the show's sizes are.
+TEST(ProbeFaceSizes, TheSoftwareCaptureSizeHalvesToNoPowerOfTwo) {
+  for (int divisor : {1, 2, 8}) {
+    int side = softwareCaptureFaceSize / divisor;
+    EXPECT_EQ(softwareCaptureFaceSize % divisor, 0);
+    EXPECT_NE(side & (side - 1), 0) << side;
+  }
 }
 
 // The RGBA of one texel of a cube-map face at a level.
