@@ -14,12 +14,17 @@ void main() {
   vec2 axis = direction == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0);
   float sourceLevel = float(max(level - (1 - direction), 0));
   float sigma = 8.0 * (0.15 + 0.15 * clamp01(float(level)));
+  // A source at this level's size has its texels at the taps: two neighbours are then one
+  // linear read between them with the sum of their weights, half the reads. The stride, not a
+  // branch, chooses: a renderer that runs both sides of a branch would read both ways.
+  int stride = float(level) == sourceLevel ? 2 : 1;
   vec3 sum = vec3(0.0);
   float total = 0.0;
-  for (int i = -8; i <= 8; ++i) {
-    float w = exp(-float(i * i) / (2.0 * sigma * sigma));
-    sum += w * textureLod(source, uv + axis * float(i) * pixelsize, sourceLevel).rgb;
-    total += w;
+  for (int i = -8; i <= 8; i += stride) {
+    float a = exp(-float(i * i) / (2.0 * sigma * sigma));
+    float b = stride == 2 && i < 8 ? exp(-float((i + 1) * (i + 1)) / (2.0 * sigma * sigma)) : 0.0;
+    sum += (a + b) * textureLod(source, uv + axis * (float(i) + b / (a + b)) * pixelsize, sourceLevel).rgb;
+    total += a + b;
   }
   vec4 c = vec4(sum / total, 0.0);
   colour = isBad(dot(c, c)) ? vec4(0.0) : c;

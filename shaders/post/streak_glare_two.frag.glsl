@@ -3,19 +3,34 @@
 // The bloom's sampler sits at the second sampler location, where no engine call lands.
 layout(location = SECOND_SAMPLER_LOCATION, binding = 2) uniform sampler2D bloom;
 
+// The weights of tap i of the wide and of the narrow streak, 0 for a tap off the screen.
+vec2 tapWeights(int i, float r) {
+  vec2 q;
+  if (i > lastTap() || !tapAt(i, q)) return vec2(0.0);
+  float t = 1.0 - abs(float(i)) / r;
+  float w = t * t * t;
+  float ww = w * w;
+  return vec2(w, 10.0 * ww * ww);
+}
+
 void main() {
   vec4 c = texture(image, uv);
   if (!streakOff()) {
     float r = streakRadius();
+    // Both pictures are read at the level the taps' own spacing selects; along an axis its
+    // texels are the taps, so two neighbouring taps are one linear read between them with the
+    // sum of their weights: half the reads.
+    float imageLevel = textureQueryLod(image, uv).x;
+    float bloomLevel = textureQueryLod(bloom, uv).x;
     vec3 sum = vec3(0.0);
     float total = 0.0;
-    for (int i = -lastTap(); i <= lastTap(); ++i) {
-      vec2 q;
-      if (!tapAt(i, q)) continue;
-      float w = pow(1.0 - abs(float(i)) / r, 3.0);
-      float narrow = 10.0 * w * w * w * w;
-      sum += w * texture(image, q).rgb * 0.05 + narrow * texture(bloom, q).rgb * 0.05;
-      total += w + narrow;
+    for (int i = -lastTap(); i <= lastTap(); i += 2) {
+      vec2 a = tapWeights(i, r), b = tapWeights(i + 1, r);
+      vec2 pair = a + b;
+      vec2 at = float(i) + b / max(pair, vec2(1e-30));
+      if (pair.x > 0.0) sum += pair.x * textureLod(image, uv + direction * at.x * pixelsize, imageLevel).rgb * 0.05;
+      if (pair.y > 0.0) sum += pair.y * textureLod(bloom, uv + direction * at.y * pixelsize, bloomLevel).rgb * 0.05;
+      total += pair.x + pair.y;
     }
     c = vec4(sum / total, 1.0);
   }
