@@ -20,9 +20,10 @@ void main() {
     vec3 sum = c.rgb;
     if (sigma > 0.0001) {
       float span = 2.5 * sigma;
-      float n = clamp(span / pixelsize.y * 0.0005, 1.0, 40.0);
-      vec2 radial = p / r;
       float lod = max(0.0, log2(0.1 * sigma));
+      // Taps closer together than a texel of the level read add reads, not detail.
+      float n = clamp(min(span / pixelsize.y * 0.0005, span / exp2(lod)), 1.0, 40.0);
+      vec2 radial = p / r;
       float spacing = span / n;
       sum = vec3(0.0);
       float total = 0.0;
