@@ -11,10 +11,9 @@
 #   --wait              wait for the jobs and report the result (exit 0 only with OUT whole)
 #   --resume            submit only the slices whose segment is missing, and the join again
 #   --work DIR          the shared work folder (default OUT.farm); every node must see it
-#   --show-render PATH  the renderer the nodes run (default: show-render on the PATH, else
-#                       this checkout's build/tools/show_render/show-render)
-#   --sbatch OPTION     one more option for every sbatch call (--partition=..., --time=...);
-#                       may be given again
+#   --show-render PATH  the renderer the nodes run (default: on the PATH, else this checkout's build)
+#   --sbatch OPTION     one more option for every sbatch call (--partition=P, --time=T), repeatable
+#   --help              print this help and exit
 # Every other option goes to show-render as it is (--from, --to, --fps, --size, --settle,
 # --show, --images, --music, --default-probe, --test-pattern). The cluster is the one the Slurm
 # commands reach (SLURM_CONF).
@@ -32,9 +31,16 @@ die() {
   say "$*"
   exit "${2:-1}"
 }
+# The header above, to standard error with exit code 2 for a refused command line, or to
+# standard output with 0 when asked.
 usage() {
-  sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
-  exit 2
+  local status=${1:-2}
+  if [ "${status}" -eq 0 ]; then
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
+  else
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
+  fi
+  exit "${status}"
 }
 
 slices="" wait=false resume=false work="" renderer="" video="" music=""
@@ -53,7 +59,7 @@ while [ $# -gt 0 ]; do
     --out | --beat | --beats | --contact-sheet | --frames | --repeat | --profile | --list | --stats)
       say "$1 does not go with a farm render: the farm renders one video, sliced by frames"
       usage ;;
-    --help | -h) usage ;;
+    --help | -h) usage 0 ;;
     *) render_options+=("$1"); shift ;;
   esac
 done

@@ -54,6 +54,8 @@ done << EOF
 --slices 3 --video v.mp4 --size 300x200|show-render refused the options: show-render: --size 300x200 is not 16:9
 EOF
 [ ! -e "${work}/sbatch.log" ] || fail "a refused command line submitted: $(cat "${work}/sbatch.log")"
+help=$(farm --help) || fail "--help exited with $?"
+[[ "${help}" == *"--slices N "*"--resume "*"--help "* ]] || fail "--help printed: ${help}"
 
 # ---- a submission: three slices of whole frames and a join after all of them -------------------
 range=(--to 8 --fps 30 --size 320x180)  # 104 frames
