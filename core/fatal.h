@@ -12,7 +12,8 @@
 // refuses or plays in part without stopping.
 void showNotice(const char* format, ...) __attribute__((format(platformPrintfFormat, 1, 2)));
 
-// When set, fatalStop calls it after its message instead of ending the process: a fuzz target
-// counts a clean refusal as a pass, and the preview keeps its last good show after a refused
-// edit. It must not return (it throws or jumps back to its caller). The player never sets it.
-extern void (*fatalStopHook)();
+// When set, fatalStop calls it with the message (without "show: ") once it is written, instead
+// of ending the process: a fuzz target counts a clean refusal as a pass, and the preview keeps
+// its last good show after a refused edit. It must not return (it throws or jumps back to its
+// caller). The player never sets it.
+extern void (*fatalStopHook)(const char* message);

@@ -9,5 +9,5 @@ struct FuzzRefusal {};
 
 // Installs the hook once; every target that reaches fatalStop calls this at its start.
 inline void catchFatalStops() {
-  fatalStopHook = [] { throw FuzzRefusal{}; };
+  fatalStopHook = [](const char*) { throw FuzzRefusal{}; };
 }
