@@ -20,11 +20,8 @@ struct Executable {
 };
 
 const Executable executables[] = {
-    {"show", SHOW_PATH},
-    {"show-render", SHOW_RENDER_PATH},
-    {"show-preview", SHOW_PREVIEW_PATH},
-    {"showc", SHOWC_PATH},
-    {"showdump", SHOWDUMP_PATH},
+    {"show", SHOW_PATH},   {"show-render", SHOW_RENDER_PATH}, {"show-preview", SHOW_PREVIEW_PATH},
+    {"showc", SHOWC_PATH}, {"showdump", SHOWDUMP_PATH},
 };
 
 struct ToolRun {

@@ -323,7 +323,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string error;
   bool unknownOption = false;
-  if (!parsePreviewOptions(arguments, SHOW_SOURCE_DIR, preview.options, error, unknownOption)) {
+  if (!parsePreviewOptions(arguments, SHOW_SOURCE_DIR, SHOW_CARD_DIR, preview.options, error,
+                           unknownOption)) {
     std::fprintf(stderr, "show-preview: %s\n", error.c_str());
     std::fputs(previewUsage, stderr);
     return 2;
@@ -339,8 +340,9 @@ int main(int argc, char** argv) {
   }
   // The first show must compile: there is no earlier one to keep playing.
   preview.show.path = options.showFile;
+  preview.show.images = options.imagesDir;
   try {
-    preview.show.current = loadRenderShow(options.showFile, "");
+    preview.show.current = loadRenderShow(options.showFile, options.imagesDir);
   } catch (const ShowError& e) {
     return fail(e.what());
   }

@@ -1,12 +1,12 @@
 // preview_options.cpp — the command line of show-preview.
 #include "tools/show_preview/preview_options.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
+#include "audio/music_file.h"
 #include "passes/show_render_size.h"
+#include "tools/show_render/render_options.h"
 
 const char* const previewUsage =
     "usage: show-preview [--show FILE] [--shaders DIR] [--beat B] [--paused] [--render-size WxH]\n"
@@ -14,6 +14,7 @@ const char* const previewUsage =
     "options:\n"
     "  --show FILE         the show text (default: data/show.txt of the source tree)\n"
     "  --shaders DIR       the shaders folder (default: shaders/ of the source tree)\n"
+    "  --images DIR        the title cards' PNG files (default: beside the text)\n"
     "  --music FILE        the music (default: music.ogg beside the text, else here)\n"
     "  --beat B            start at beat B (default 0)\n"
     "  --paused            start paused\n"
@@ -27,14 +28,6 @@ const char* const previewUsage =
 
 namespace {
 
-bool parseNumber(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return *end == '\0' && errno != ERANGE && std::isfinite(value);
-}
-
 bool parseSide(const std::string& text, int& value) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
     return false;
@@ -45,7 +38,8 @@ bool parseSide(const std::string& text, int& value) {
 }  // namespace
 
 bool parsePreviewOptions(const std::vector<std::string>& arguments, const std::string& sourceDir,
-                         PreviewOptions& options, std::string& error, bool& unknownOption) {
+                         const std::string& cardDir, PreviewOptions& options, std::string& error,
+                         bool& unknownOption) {
   unknownOption = false;
   bool musicGiven = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -67,6 +61,8 @@ bool parsePreviewOptions(const std::vector<std::string>& arguments, const std::s
       if (!value(options.showFile)) return false;
     } else if (name == "--shaders") {
       if (!value(options.shadersDir)) return false;
+    } else if (name == "--images") {
+      if (!value(options.imagesDir)) return false;
     } else if (name == "--music") {
       if (!value(options.music)) return false;
       musicGiven = true;
@@ -99,12 +95,26 @@ bool parsePreviewOptions(const std::vector<std::string>& arguments, const std::s
       return false;
     }
   }
-  if (options.showFile.empty()) options.showFile = sourceDir + "/data/show.txt";
+  if (options.showFile.empty()) {
+    options.showFile = sourceDir + "/data/show.txt";
+    // The built-in show's title cards are rendered by the build, not kept beside its text.
+    if (options.imagesDir.empty()) options.imagesDir = cardDir;
+  }
   if (options.shadersDir.empty()) options.shadersDir = sourceDir + "/shaders";
   if (!musicGiven) {
     std::filesystem::path beside = std::filesystem::path(options.showFile).parent_path() / "music.ogg";
     std::error_code failure;
-    options.music = std::filesystem::is_regular_file(beside, failure) ? beside.string() : "music.ogg";
+    char installed[4096] = {};
+    if (std::filesystem::is_regular_file(beside, failure)) {
+      options.music = beside.string();
+    } else if (!std::filesystem::is_regular_file("music.ogg", failure) &&
+               installedMusicPath(installed, sizeof installed) &&
+               std::filesystem::is_regular_file(installed, failure)) {
+      // An installed preview plays the soundtrack installed with it.
+      options.music = installed;
+    } else {
+      options.music = "music.ogg";
+    }
   }
   return true;
 }

@@ -36,7 +36,7 @@ bool rebuildEngine(const RenderShow& show, std::string& message) {
 bool reloadShowText(PreviewShow& show, std::string& error) {
   RenderShow fresh;
   try {
-    fresh = loadRenderShow(show.path, "");
+    fresh = loadRenderShow(show.path, show.images);
   } catch (const ShowError& e) {
     error = e.what();
     return false;

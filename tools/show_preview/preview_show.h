@@ -9,6 +9,7 @@
 
 struct PreviewShow {
   std::string path;    // the show text
+  std::string images;  // its title cards; empty: beside it
   RenderShow current;  // the show the engine plays: the last that compiled and loaded
 };
 

@@ -41,8 +41,6 @@ const char* const renderUsage =
     "  range, 10000000 frames of stills with their settle runs, --settle up to 100000; --video needs an\n"
     "  even width and height\n";
 
-namespace {
-
 bool parseNumber(const std::string& text, double& value) {
   if (text.empty()) return false;
   errno = 0;
@@ -50,6 +48,8 @@ bool parseNumber(const std::string& text, double& value) {
   value = std::strtod(text.c_str(), &end);
   return *end == '\0' && errno != ERANGE && std::isfinite(value);
 }
+
+namespace {
 
 // A beat a render can reach, or the reason naming the option.
 bool withinBeats(const std::string& option, const std::string& text, double beat, std::string& error) {

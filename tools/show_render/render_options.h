@@ -53,6 +53,9 @@ constexpr int64_t maxPlannedStillFrames = 10000000;
 // The usage text printed for a bad command line.
 extern const char* const renderUsage;
 
+// A whole text read as a finite number; false for anything else (the tools' option values).
+bool parseNumber(const std::string& text, double& value);
+
 // Parses the arguments after the program name. On a fault returns false with the reason.
 bool parseRenderOptions(const std::vector<std::string>& arguments, RenderOptions& options,
                         std::string& error);

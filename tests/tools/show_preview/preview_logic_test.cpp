@@ -52,8 +52,9 @@ TEST(PreviewKeys, EachKeyMovesToItsBeatOnTheTimeline) {
     Timeline timeline = twoNodes();
     PreviewCommand command = commandForKey(timeline, c.key, c.modifiers, c.at);
     EXPECT_EQ(command.action, c.action) << "key " << c.key << " at " << c.at;
-    if (c.action == PreviewAction::seek)
+    if (c.action == PreviewAction::seek) {
       EXPECT_DOUBLE_EQ(command.beat, c.beat) << "key " << c.key << " at " << c.at;
+    }
   }
 }
 
@@ -94,9 +95,10 @@ TEST(PreviewOptionsTest, DefaultsComeFromTheSourceTreeAndBadValuesAreNamed) {
   PreviewOptions options;
   std::string error;
   bool unknown = false;
-  ASSERT_TRUE(parsePreviewOptions({}, "/src", options, error, unknown)) << error;
+  ASSERT_TRUE(parsePreviewOptions({}, "/src", "/cards", options, error, unknown)) << error;
   EXPECT_EQ(options.showFile, "/src/data/show.txt");
   EXPECT_EQ(options.shadersDir, "/src/shaders");
+  EXPECT_EQ(options.imagesDir, "/cards");
   EXPECT_EQ(options.music, "music.ogg");
   EXPECT_EQ(options.width, 640);
   EXPECT_EQ(options.height, 360);
@@ -105,8 +107,9 @@ TEST(PreviewOptionsTest, DefaultsComeFromTheSourceTreeAndBadValuesAreNamed) {
   PreviewOptions given;
   ASSERT_TRUE(
       parsePreviewOptions({"--show", "a.txt", "--beat", "12.5", "--paused", "--render-size", "320x180"},
-                          "/src", given, error, unknown));
+                          "/src", "/cards", given, error, unknown));
   EXPECT_EQ(given.showFile, "a.txt");
+  EXPECT_EQ(given.imagesDir, "") << "another show's cards are beside it";
   EXPECT_EQ(given.beat, 12.5);
   EXPECT_TRUE(given.paused);
   EXPECT_EQ(given.width, 320);
@@ -127,7 +130,7 @@ TEST(PreviewOptionsTest, DefaultsComeFromTheSourceTreeAndBadValuesAreNamed) {
   };
   for (const Refusal& r : refusals) {
     PreviewOptions refused;
-    EXPECT_FALSE(parsePreviewOptions(r.arguments, "/src", refused, error, unknown));
+    EXPECT_FALSE(parsePreviewOptions(r.arguments, "/src", "/cards", refused, error, unknown));
     EXPECT_EQ(error.rfind(r.error, 0), 0u) << error;
     EXPECT_EQ(unknown, r.unknown);
   }
@@ -158,7 +161,6 @@ TEST(ShaderSourcesTest, AChangedFileReachesExactlyTheProgramsWhoseTextsHoldIt) {
       {"mesh/mesh_surface.frag.glsl", {10}},              // a body
       {"particles/particle_sprites.geom.glsl", {9, 12}},  // a shared text
       {"extensions/ext_dist_box2.glsl", {35, 37, 38}},    // an extension
-      {"library/lib_hash.glsl", {}},                      // checked below: most programs
       {"no/such/file.glsl", {}},
   };
   for (const Case& c : cases) {
