@@ -24,8 +24,9 @@ for text in fuzz/corpus/show_text/*.txt; do
   "${build}/fuzz/fuzz_make_seeds" frame "${work}/${name}" "fuzz/corpus/show_stream/${name}.bin"
   cp "fuzz/corpus/show_stream/${name}.bin" "fuzz/corpus/show_loader/${name}.bin"
 done
-# The image target's first byte is the layer count less one; the pictures follow.
-rm -f fuzz/corpus/image_decode/*
+# The image target's first byte is the layer count less one; the pictures follow. Only these
+# made seeds are replaced: the entries a long fuzz run added (named by their hash) stay.
+rm -f fuzz/corpus/image_decode/*_layer.bin fuzz/corpus/image_decode/*_layers.bin
 for picture in a c; do
   { printf '\x00'; cat "${pictures}/${picture}.png"; } > "fuzz/corpus/image_decode/${picture}_one_layer.bin"
 done

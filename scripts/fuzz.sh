@@ -4,11 +4,21 @@
 # from the committed seeds in fuzz/corpus/<target>, as many at once as there are cores (each
 # fuzzer uses one). New inputs go to build-fuzz/corpus/<target>
 # and findings to build-fuzz/findings/; any finding fails the run. FUZZ_SEED fixes libFuzzer's
-# seed (0, the default, picks a new one each run).
+# seed (0, the default, picks a new one each run); FUZZ_RUNS ends each target after that many
+# executions if its time has not run out first (default: no such end); FUZZ_NICE runs the
+# targets at that niceness (default 0), for a long run on a shared machine.
 #   bash scripts/fuzz.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+if ! [[ "${FUZZ_NICE:-0}" =~ ^[0-9]+$ ]]; then
+  echo "fuzz: FUZZ_NICE must be a niceness from 0 to 19, not '${FUZZ_NICE}'" >&2
+  exit 2
+fi
+if [ -n "${FUZZ_RUNS:-}" ] && ! [[ "${FUZZ_RUNS}" =~ ^[0-9]+$ ]]; then
+  echo "fuzz: FUZZ_RUNS must be a whole number of executions, not '${FUZZ_RUNS}'" >&2
+  exit 2
+fi
 if ! [[ "${seconds}" =~ ^[0-9]+$ ]] || [ "${seconds}" -lt 1 ]; then
   echo "usage: bash scripts/fuzz.sh [seconds per target, default 60]" >&2
   exit 2
@@ -38,7 +48,8 @@ rm -f "${build}"/logs/*.status
 fuzz_one() {
   local target=$1 corpus="${build}/corpus/$1" log="${build}/logs/$1.log" status=0
   mkdir -p "${corpus}"
-  "${build}/fuzz/${target}_fuzz" -max_total_time="${seconds}" -seed="${FUZZ_SEED:-0}" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
+  nice -n "${FUZZ_NICE:-0}" "${build}/fuzz/${target}_fuzz" -max_total_time="${seconds}" -runs="${FUZZ_RUNS:--1}" \
+    -seed="${FUZZ_SEED:-0}" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
     -artifact_prefix="${build}/findings/${target}-" "${corpus}" "fuzz/corpus/${target}" > "${log}" 2>&1 || status=$?
   echo "${status}" > "${build}/logs/${target}.status"
 }
