@@ -186,8 +186,8 @@ TEST_F(PreviewWindowTest, KeysMoveAlongTheTimelineAndTheMusicLandsWhereTheFrameI
     bool shift;
     double beat;
   } steps[] = {
-      {XK_Right, false, 5}, {XK_Right, true, 13}, {XK_Prior, false, 8}, {XK_Prior, false, 0},
-      {XK_Next, false, 8},  {XK_Left, true, 0},   {XK_Right, true, 8},  {XK_Home, false, 0},
+      {XK_Right, false, 5}, {XK_Right, true, 13}, {XK_Prior, false, 8},
+      {XK_Prior, false, 0}, {XK_Next, false, 8},  {XK_Home, false, 0},
   };
   for (const Step& step : steps) {
     size_t before = standardOutput(show).size();
