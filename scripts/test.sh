@@ -24,8 +24,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_TESTS=ON -DSHOW_SLO
 cmake --build build -j "${jobs}"
 phase_done "normal build"
 
-# The sanitizer run leaves out the slow tests and the benchmarks, so they are not built there.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSHOW_SANITIZE=ON -DSHOW_TESTS=ON -DSHOW_SLOW_TESTS=OFF
+# The sanitizer run leaves out the slow tests and the benchmarks, so they are not built there;
+# the tools only the build runs (title cards, soundtrack) are the normal tree's.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSHOW_SANITIZE=ON -DSHOW_TESTS=ON -DSHOW_SLOW_TESTS=OFF \
+  -DSHOW_BUILD_TIME_TOOLS="$(pwd)/build"
 cmake --build build-asan -j "${jobs}"
 phase_done "sanitizer build"
 
