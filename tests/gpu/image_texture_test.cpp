@@ -285,11 +285,13 @@ TEST_F(ImageTextures, PicturesThatWouldCostMoreThanTheirBoundStopBeforeDecoding)
   const Case cases[] = {
       {"the found picture",
        {found},
-       "image array 0, layer 0: the picture does not decode \\(the chunk at byte 290 states 1632323396 bytes, "
+       "image array 0, layer 0: the picture does not decode \\(the chunk at byte 290 states 1632323396 "
+       "bytes, "
        "past the picture's end at 363 bytes\\)"},
       {"a picture larger than one picture may be",
        {statedPng(5000, 5000, compressed(64))},
-       "image array 0, layer 0: the picture is 5000x5000 pixels: 100000000 bytes decoded, more than the 64 MiB one "
+       "image array 0, layer 0: the picture is 5000x5000 pixels: 100000000 bytes decoded, more than the 64 "
+       "MiB one "
        "picture may take"},
       {"data inflating past its header",
        {statedPng(16, 16, compressed(1 << 20))},
