@@ -3,6 +3,8 @@
 
 #include <GL/glext.h>
 
+#include <cstdio>
+
 #include "data/probe_table.h"
 #include "engine/dispatch.h"
 #include "engine/engine.h"
@@ -10,10 +12,12 @@
 #include "engine/track.h"
 #include "gpu/program_table.h"
 #include "passes/pass.h"
+#include "platform/platform.h"
 #include "shaders/program_ids.h"
 #include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 #include "shell/loading_screen.h"
+#include "shell/renderer_kind.h"
 #include "shell/show_globals.h"
 
 namespace {
@@ -185,6 +189,21 @@ void buildProbe(EnvironmentProbe& probe) {
 }
 
 float probeSampleShare = probeSampleFraction;
+
+void chooseProbeSampleShare() {
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!softwareRendererNamed(renderer)) {
+    probeSampleShare = 1;
+    return;
+  }
+  probeSampleShare = probeSampleFraction;
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "show: %s is a software renderer: the environment probes are filtered with a sixteenth of "
+                "their samples\n",
+                renderer);
+  platformWriteError(line);
+}
 bool defaultProbeOnly = false;
 
 void buildAllProbes() {

@@ -27,12 +27,16 @@ void captureProbe(EnvironmentProbe& probe);
 // true, the probe filter's smoothing mode); sampleScale scales the samples per pixel.
 void prefilterProbe(EnvironmentProbe& probe, float sampleScale, bool refine);
 
-// The share of the probe filter's full sample counts that a probe build takes, in both modes:
-// the full counts cost minutes per probe on a software renderer. Every count keeps its ratio
-// to the others, so each face of a pass still costs the same.
+// The share of the probe filter's full sample counts that a probe build takes on a software
+// renderer, in both modes: there the full counts cost minutes per probe. Every count keeps its
+// ratio to the others, so each face of a pass still costs the same.
 constexpr float probeSampleFraction = 1.0f / 16;
-// The share a build takes: probeSampleFraction. Tests lower it to keep a build short.
+// The share a build takes: probeSampleFraction until chooseProbeSampleShare has seen the
+// renderer. Tests lower it to keep a build short.
 extern float probeSampleShare;
+// The share for the current context's renderer: the full counts (1) on a GPU,
+// probeSampleFraction on a software renderer, which one line on standard error then names.
+void chooseProbeSampleShare();
 // Set before start-up, no probe is built (each build is then only its loading frame) and every
 // ray-march scene lights with the default probe, whatever its probe link names: the render
 // tool's --default-probe, which shows what the probes contribute, and its test patterns, which

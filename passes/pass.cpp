@@ -10,14 +10,18 @@ namespace {
 // The quotient is taken in float and rounded to nearest, ties to even: 720 / 2.5 is 288.
 int scaledSize(int size, float scale) { return floatToInt(static_cast<float>(size) / scale); }
 
-// On unit 0, whatever unit the last draw left active; leaves nothing bound there.
+// On unit 0, whatever unit the last draw left active, which stays active; leaves nothing bound
+// to unit 0.
 void bindEveryColourTexture(const RenderTarget& target, void (*afterBind)()) {
+  GLint active = GL_TEXTURE0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
   gl.glActiveTexture(GL_TEXTURE0);
   for (int i = 0; i < target.colourCount; ++i) {
     glBindTexture(GL_TEXTURE_2D, target.colourTextures[i]);
     afterBind();
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+  gl.glActiveTexture(static_cast<GLenum>(active));
 }
 
 void generateMipmap() { gl.glGenerateMipmap(GL_TEXTURE_2D); }
@@ -76,7 +80,7 @@ void Pass::end() {
     // the coarser levels at the new size.
     if (mipmapped) bindEveryColourTexture(*target, generateMipmap);
   }
-  gl.glActiveTexture(GL_TEXTURE0);
+  // The active unit's texture goes too: a pass leaves nothing bound where it drew.
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 

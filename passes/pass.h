@@ -48,7 +48,8 @@ class Pass {
   // Binds the target (nothing without one, so the viewport already set stays).
   void begin();
   // Returns to the framebuffer and viewport current at begin, regenerates the mip chains when
-  // mipmapped, and leaves unit 0 active with GL_TEXTURE_2D bound to 0.
+  // mipmapped (on unit 0, left with nothing bound), and leaves GL_TEXTURE_2D of the active unit
+  // bound to 0; the active unit stays.
   void end();
 
   void addInputsFrom(const Pass& other);  // every output of other, in order; none without a target

@@ -25,6 +25,7 @@ void precomputeResources() {
   buildTextLayers();
   // The cube maps of every probe in list order, then the captures, one loading frame each.
   for (int i = 0; i < probeCount(); ++i) allocateProbe(*probe(i));
+  if (probeCount() > 0 && !defaultProbeOnly) chooseProbeSampleShare();
   buildAllProbes();
   // The driver compiles and allocates on first use; that happens here, not during the show.
   // A ray-marched frame at the show's size costs a software renderer seconds, and the warm-up

@@ -8,7 +8,8 @@
 namespace {
 
 // Words that GL_RENDERER holds only for renderers that draw on the processor.
-const char* const softwareRendererWords[] = {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"};
+const char* const softwareRendererWords[] = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer",
+                                             "SwiftShader"};
 
 }  // namespace
 

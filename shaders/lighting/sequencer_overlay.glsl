@@ -16,17 +16,15 @@ vec3 sequencerOverlay(vec3 colour, vec2 uv) {
   vec3 overlay = vec3(0.0);
   float alpha = 0.8;
 
-  // The step bar turns once per sixteen steps in the top cell of the column.
-  if (row == 11.0) {
-    vec2 b = c;
-    ROTATE(b, float(sequencerSteps[t]) * TAU / 16.0);
-    if (distBox2(b, vec2(0.03, 0.0075)) < 0.0) overlay += k * (1.0 + 10.0 * level) * 10.0;
-  } else {
-    float value = sequencerValues[t * 12 + int(row)];
-    if (distBox2(c, vec2(0.03, 0.03)) < 0.0) {
-      overlay += k * (0.5 + 100.0 * value);
-      alpha = 1.0;
-    }
+  // The step bar turns once per sixteen steps, in every cell of the column.
+  vec2 b = c;
+  ROTATE(b, float(sequencerSteps[t]) * TAU / 16.0);
+  if (distBox2(b, vec2(0.06, 0.015)) < 0.0) overlay += k * (1.0 + 10.0 * level) * 10.0;
+  // Each of the twelve rows shows one of the track's twelve values.
+  float value = sequencerValues[t * 12 + int(row)];
+  if (distBox2(c, vec2(0.03, 0.03)) < 0.0) {
+    overlay += k * (0.5 + 100.0 * value);
+    alpha = 1.0;
   }
   // The column frame lights with the track's level.
   float edge = abs(abs(c.x) - 0.5 / 12.0);

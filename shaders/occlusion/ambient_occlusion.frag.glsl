@@ -92,7 +92,9 @@ void main() {
       float t = 1.5 + (float(j) + o) * (float(j) + o) / ((stepTotal + 1.0) * (stepTotal + 1.0)) * r;
       float lod = clamp(float(findMSB(int(t))) - 4.0, 0.0, 3.0);
       vec2 samplePixel = centrePixel + direction * t * toGbuffer;
-      // Beyond the screen there is nothing known; wrapped texels would be other surfaces.
+      // Beyond the screen there is nothing known. Read through the G-buffer's mirrored wrap, the
+      // texels there would stand for surfaces at places nobody drew: an open floor would come out
+      // occluded along the screen's edges.
       if (any(lessThan(samplePixel, vec2(0.0))) || any(greaterThan(samplePixel, gbufferSize))) break;
       float sampleDistance = textureLod(gbufferColour, samplePixel / gbufferSize, lod).a;
       vec3 v = surfacePoint(samplePixel, sampleDistance) - centre;

@@ -12,6 +12,10 @@ layout(location = 109) uniform float emissionStrength = 1000.0;
 layout(location = 250) uniform vec3 ringColour = vec3(0.0, 1.0, 5.0);
 layout(location = 251) uniform float ringPhase = 1.0;
 layout(location = 252) uniform float ringNoise = 1.0;
+// Declared, not read: the binding table uploads to them, as to every location of the interface.
+layout(location = 12) uniform float declaredTwelve = 0.0;
+layout(location = 100) uniform float declaredHundred = 0.0;
+layout(location = 108) uniform float declaredHundredEight = 0.0;
 layout(location = SAMPLER_LOCATION, binding = 0) uniform sampler2DArray materialMaps;
 
 in vec3 surfaceNormal;
@@ -59,4 +63,6 @@ void main() {
   gBuffer1 = vec4(n, metal);
   gBuffer2 = vec4(glow, rough);
   gBuffer3 = vec4(n, 0.0);
+  // Keeps the declared uniforms in the interface without changing a pixel.
+  if (declaredTwelve + declaredHundred + declaredHundredEight < -1e30) gBuffer3 = vec4(0.0);
 }

@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "data/probe_table.h"
@@ -381,6 +383,19 @@ TEST_F(ProbeBuildLoadingTest, TheProbeIsTheSameWhetherTheBarIsRedrawnAfterEveryF
   }
   EXPECT_EQ(redrawnDiffers, 0) << "texels that differ between a build redrawn after every face and one never";
   EXPECT_EQ(againDiffers, 0) << "texels that differ between two builds";
+}
+
+TEST_F(ProbeBuildTest, OnTheSoftwareRendererABuildTakesASixteenthOfTheSamplesAndOneLineSaysSo) {
+  probeSampleShare = 1;
+  testing::internal::CaptureStderr();
+  chooseProbeSampleShare();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(probeSampleShare, probeSampleFraction);
+  const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  EXPECT_EQ(said,
+            "show: " + renderer +
+                " is a software renderer: the environment probes are filtered with a sixteenth of their "
+                "samples\n");
 }
 
 class ProbeBuildDeathTest : public ProbeBuildLoadingTest {

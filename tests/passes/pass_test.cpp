@@ -98,7 +98,7 @@ TEST_F(PassTest, APassWithoutColourOutputsDrawsIntoTheFramebufferAlreadyBound) {
   EXPECT_EQ(currentViewport(), (Viewport{1, 2, 5, 6}));
   startGlCallLog();
   pass.end();
-  EXPECT_THAT(stopGlCallLog(), ElementsAre("glActiveTexture", "glBindTexture"));
+  EXPECT_THAT(stopGlCallLog(), ElementsAre("glBindTexture"));
   EXPECT_EQ(boundFramebuffer(), outer);
   EXPECT_EQ(currentViewport(), (Viewport{1, 2, 5, 6}));
 

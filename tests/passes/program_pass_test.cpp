@@ -258,7 +258,7 @@ TEST_F(ProgramPassTest, InputsAreBoundToUnitsInOrderAndReleasedAfterTheDraw) {
   pass.inputs.push(green);
   pass.execute(0, 0);
 
-  EXPECT_EQ(activeTextureUnit(), GL_TEXTURE0) << "end selects unit 0";
+  EXPECT_EQ(activeTextureUnit(), GL_TEXTURE1) << "the last input's unit stays selected";
   for (int unit = 0; unit < 2; ++unit) {
     gl.glActiveTexture(GL_TEXTURE0 + unit);
     EXPECT_EQ(boundTexture2D(), 0u) << "unit " << unit;

@@ -16,6 +16,7 @@ TEST(RendererKind, SoftwareRenderersAreKnownByTheirNames) {
   const Case cases[] = {
       {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
       {"softpipe", true},
+      {"Mesa X11 swrast", true},
       {"Mesa X11 Software Rasterizer", true},
       {"Google SwiftShader", true},
       {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},

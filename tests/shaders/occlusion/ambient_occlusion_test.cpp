@@ -68,7 +68,16 @@ Gbuffer floorAndWall(const Settings& s) {
   return g;
 }
 
-double reference(const Gbuffer& g, const Settings& s, int px, int py) {
+// What a direction does at a step beyond the screen's edge.
+enum class AtTheEdge {
+  stop,      // the program: nothing is known there
+  readWrap,  // no rule: the step reads the mirrored texels like any other
+};
+
+// The horizon search as described, with one rule added where the description has none: the
+// edge. pastEdge counts the steps that land beyond it.
+double reference(const Gbuffer& g, const Settings& s, int px, int py, int& pastEdge,
+                 AtTheEdge edge = AtTheEdge::stop) {
   int qx = px % 4 + 400, qy = py % 4 + 400;
   double alpha = (((3 * qx) ^ qy) + qx * qy) * 10.0;
   int cx = std::min(2 * px + (qx ^ qy) % 2, gbufferWidth - 1),
@@ -98,10 +107,13 @@ double reference(const Gbuffer& g, const Settings& s, int px, int py) {
     for (int j = 0; j < stepTotal; ++j) {
       double t = 1.5 + (j + o) * (j + o) / ((stepTotal + 1) * (stepTotal + 1)) * r;
       double gx = centreX + dx * t * 2, gy = centreY + dy * t * 2;
-      if (gx < 0 || gy < 0 || gx > gbufferWidth || gy > gbufferHeight) break;
+      const bool beyond = gx < 0 || gy < 0 || gx > gbufferWidth || gy > gbufferHeight;
+      pastEdge += beyond;
+      if (beyond && edge == AtTheEdge::stop) break;
       double d = sampleBilinear(g.colour, gx / gbufferWidth, gy / gbufferHeight)[3];
       V3 v = surfacePoint(gx, gy, d) - centre;
       double len = length(v);
+      if (!(len > 0)) continue;  // a sample at the centre itself has no direction
       double f = clamp01(1 - (len / reach) * (len / reach));
       horizon = std::max(horizon, clamp01(dot(n, (1 / len) * v) * 4 / (2 * M_PI) * 1.2 - 0.2) * f);
       falloffMax = std::max(falloffMax, f);
@@ -142,11 +154,11 @@ class AmbientOcclusionTest : public testing::Test {
   void expectReference(const Settings& s) {
     Gbuffer g = floorAndWall(s);
     Image out = run(g, s);
-    int occludedPixels = 0, sky = 0;
+    int occludedPixels = 0, sky = 0, pastEdge = 0;
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
-        double expected = reference(g, s, x, y);
+        double expected = reference(g, s, x, y, pastEdge);
         EXPECT_NEAR(out.at(x, y)[0], expected, 0.01);
         EXPECT_FLOAT_EQ(out.at(x, y)[1], out.at(x, y)[0]);
         EXPECT_FLOAT_EQ(out.at(x, y)[3], 1.0f);
@@ -157,6 +169,7 @@ class AmbientOcclusionTest : public testing::Test {
     // The scene has all three: open floor and wall, the darkened crease, and sky.
     EXPECT_GT(occludedPixels, 5);
     EXPECT_GT(sky, 5);
+    EXPECT_GT(pastEdge, 0) << "steps beyond the screen's edge, taken like every other";
   }
 };
 
@@ -189,6 +202,14 @@ TEST_F(AmbientOcclusionTest, AnOpenFloorIsNotOccluded) {
   Image out = run(g, s);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) EXPECT_FLOAT_EQ(out.at(x, y)[0], 1.0f) << x << ", " << y;
+  // Why a direction stops at the edge: read through the wrap, the mirrored floor beyond the
+  // bottom edge stands up as a surface, and the open floor darkens along it.
+  int pastEdge = 0;
+  double darkest = 1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      darkest = std::min(darkest, reference(g, s, x, y, pastEdge, AtTheEdge::readWrap));
+  EXPECT_LT(darkest, 0.99) << "the open floor without the edge's rule";
 }
 
 }  // namespace
