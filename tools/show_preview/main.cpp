@@ -264,9 +264,10 @@ std::string statusText(const Preview& preview, double beat) {
   if (preview.timeline.looping)
     std::snprintf(loop, sizeof loop, "   loop %.2f-%.2f", preview.timeline.loopStart,
                   preview.timeline.loopEnd);
+  // A reload's error goes on a line of its own.
   std::snprintf(text, sizeof text, "%sbeat %.2f   %s   %.1f fps   %dx%d%s   %s",
                 preview.clock.paused ? "paused   " : "", beat, nodeText, preview.fps, renderWidth,
-                renderHeight, loop, preview.status.c_str());
+                renderHeight, loop, preview.statusIsError ? "" : preview.status.c_str());
   return text;
 }
 
@@ -399,7 +400,7 @@ int main(int argc, char** argv) {
     double beat = currentBeat(preview);
     uint64_t frameStart = platformMilliseconds();
     drawShowFrame(beat);
-    drawStatusLine(statusText(preview, beat).c_str(), preview.statusIsError);
+    drawStatusLines(statusText(preview, beat).c_str(), preview.statusIsError ? preview.status.c_str() : "");
     platformSwapBuffers(deviceContext);
     countFrame(preview);
     reportFrame(preview, beat, platformMilliseconds() - frameStart);

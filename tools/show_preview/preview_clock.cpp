@@ -2,6 +2,7 @@
 #include "tools/show_preview/preview_clock.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "audio/music_player.h"
 #include "audio/show_clock.h"
@@ -23,7 +24,10 @@ void startPreviewClock(PreviewClock& clock, const char* musicPath) {
   clock = PreviewClock{};
   clock.paused = true;
   clock.anchorMilliseconds = platformMilliseconds();
-  if (!startMusicFrom(musicPath)) return;
+  if (!startMusicFrom(musicPath)) {
+    std::fprintf(stderr, "show-preview: without music the preview keeps time by the clock\n");
+    return;
+  }
   // The device is published once the playback thread has paused its first fill.
   uint64_t start = platformMilliseconds();
   while (!musicPlayer.device.load() && platformMilliseconds() - start < 5000) platformSleep(1);

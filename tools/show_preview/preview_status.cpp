@@ -9,12 +9,28 @@
 
 namespace {
 
-constexpr float bandHeight = 30;  // in window pixels
+constexpr float lineHeight = 26;  // in window pixels
 constexpr float glyphHeight = 17;
+constexpr float margin = 10;
+
+// One line with its baseline at y, narrowed where its advance would pass the window's edge.
+void drawLine(const char* text, float y) {
+  float advance = 0;
+  for (const char* c = text; *c; ++c)
+    advance += loadingFillFont.glyphMetrics[static_cast<unsigned char>(*c)].cellIncX;
+  float room = static_cast<float>(windowWidth) - 2 * margin;
+  float width = advance * glyphHeight > room ? room / advance : glyphHeight;
+  glPushMatrix();
+  glTranslatef(margin, y, 0);
+  // Glyphs are upright in a y-up space.
+  glScalef(width, -glyphHeight, 1);
+  drawText(loadingFillFont, text, false);
+  glPopMatrix();
+}
 
 }  // namespace
 
-void drawStatusLine(const char* text, bool error) {
+void drawStatusLines(const char* info, const char* error) {
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   GLint program = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -35,7 +51,8 @@ void drawStatusLine(const char* text, bool error) {
   glPushMatrix();
   glLoadIdentity();
 
-  const float top = static_cast<float>(windowHeight) - bandHeight;
+  const bool withError = error && *error;
+  const float top = static_cast<float>(windowHeight) - lineHeight * (withError ? 2 : 1) - 4;
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glColor4f(0, 0, 0, 0.7f);
@@ -47,15 +64,13 @@ void drawStatusLine(const char* text, bool error) {
   glEnd();
   glDisable(GL_BLEND);
 
-  if (error) {
+  const float baseline = 0.5f * lineHeight + 0.35f * glyphHeight;
+  glColor3f(0.92f, 0.92f, 0.92f);
+  drawLine(info, top + baseline);
+  if (withError) {
     glColor3f(1.0f, 0.35f, 0.3f);
-  } else {
-    glColor3f(0.92f, 0.92f, 0.92f);
+    drawLine(error, top + lineHeight + baseline);
   }
-  glTranslatef(10, top + 0.5f * bandHeight + 0.35f * glyphHeight, 0);
-  // Glyphs are upright in a y-up space.
-  glScalef(glyphHeight, -glyphHeight, 1);
-  drawText(loadingFillFont, text, false);
 
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();

@@ -116,7 +116,7 @@ class PreviewWindowTest : public ShowDisplayTest {
   double pictureLevel() {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return -1;
-    int height = attributes.height - 40;
+    int height = attributes.height - 64;  // above the on-screen lines, one or two
     XImage* image = XGetImage(display, window, 0, 0, attributes.width, height, AllPlanes, ZPixmap);
     if (!image) return -1;
     double sum = 0;
