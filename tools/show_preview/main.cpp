@@ -379,6 +379,10 @@ int main(int argc, char** argv) {
   uint64_t lastWatch = platformMilliseconds();
 
   PlatformMessage message = {};
+  // Paused, a picture is drawn again only when something may have changed it (a key, a reload,
+  // anything the window was sent): a software renderer would otherwise draw the same frame on
+  // every core for as long as the author looks at it.
+  bool redraw = true;
   for (;;) {
     while (platformPeekMessage(&message)) {
       if (message.kind == platformMessageQuit) {
@@ -387,15 +391,22 @@ int main(int argc, char** argv) {
         platformExitProcess(0);
       }
       platformDispatchMessage(message);
+      redraw = true;
     }
     std::vector<PlatformMessage> keys;
     keys.swap(pendingKeys);
     for (const PlatformMessage& key : keys) handleKey(preview, key);
     if (platformMilliseconds() - lastWatch >= watchMilliseconds) {
       lastWatch = platformMilliseconds();
-      if (!changedFiles(preview.showWatch).empty()) reloadShow(preview);
       std::vector<size_t> changed = changedFiles(preview.shaderWatch);
       if (!changed.empty()) reloadShaders(preview, changed);
+      bool saved = !changedFiles(preview.showWatch).empty();
+      if (saved) reloadShow(preview);
+      redraw = redraw || saved || !changed.empty();
+    }
+    if (!redraw && preview.clock.paused) {
+      platformSleep(10);
+      continue;
     }
     double beat = currentBeat(preview);
     uint64_t frameStart = platformMilliseconds();
@@ -404,5 +415,6 @@ int main(int argc, char** argv) {
     platformSwapBuffers(deviceContext);
     countFrame(preview);
     reportFrame(preview, beat, platformMilliseconds() - frameStart);
+    redraw = false;
   }
 }
