@@ -119,18 +119,18 @@ MOODS = {
     3: dict(sun=(0.6, 0.75, 1.0), sunI=500, sky=0, clouds=0.8, floor=(0.06, 0.07, 0.09), floorR=0.35,
             floorM=0.2, grid=(0.22, 0.25, 0.3), ring=(200, 240, 320), rainbow=0, fog=(0.12, 0.16, 0.24),
             fogE=8, tint=(0.9, 0.97, 1.1), lift=(0, 0.005, 0.015), gain=(0.95, 1.0, 1.08), sat=1.05,
-            exposure=1.0, tube=14, tubeR=0.6),
+            exposure=0.85, tube=14, tubeR=0.6),
     11: dict(sun=(1.0, 0.95, 0.9), sunI=800, sky=0, clouds=1.0, floor=(0.1, 0.1, 0.1), floorR=0.6,
              floorM=0.0, grid=(0.2, 0.2, 0.2), ring=(300, 300, 300), rainbow=0, fog=(0.05, 0.1, 0.15),
-             fogE=10, tint=(1, 1, 1), lift=(0, 0, 0), gain=(1, 1, 1), sat=1.1, exposure=1.1, tube=12,
+             fogE=10, tint=(1, 1, 1), lift=(0, 0, 0), gain=(1, 1, 1), sat=1.1, exposure=0.75, tube=12,
              tubeR=0.5),
     4: dict(sun=(0.8, 0.6, 1.0), sunI=300, sky=1, clouds=0.5, floor=(0.05, 0.03, 0.08), floorR=0.25,
             floorM=0.5, grid=(0.3, 0.2, 0.35), ring=(260, 150, 320), rainbow=0, fog=(0.08, 0.04, 0.12),
             fogE=7, tint=(1.0, 0.9, 1.1), lift=(0.01, 0, 0.02), gain=(1.0, 0.95, 1.1), sat=1.2,
             exposure=1.05, tube=10, tubeR=0.45),
     2: dict(sun=(1.0, 1.0, 1.0), sunI=400, sky=0, clouds=1.5, floor=(0.03, 0.03, 0.03), floorR=0.15,
-            floorM=0.6, grid=(0.15, 0.15, 0.15), ring=(300, 300, 300), rainbow=1, fog=(0.04, 0.04, 0.06),
-            fogE=10, tint=(1, 1, 1), lift=(0, 0, 0), gain=(1.02, 1.0, 1.02), sat=1.3, exposure=1.0,
+            floorM=0.3, grid=(0.15, 0.15, 0.15), ring=(150, 150, 150), rainbow=1, fog=(0.04, 0.04, 0.06),
+            fogE=10, tint=(1, 1, 1), lift=(0, 0, 0), gain=(1.02, 1.0, 1.02), sat=1.3, exposure=0.8, bloom=0.025, glare=0.04,
             tube=12, tubeR=0.5),
     5: dict(sun=(1.0, 0.8, 0.45), sunI=1100, sky=0, clouds=0.9, floor=(0.35, 0.25, 0.1), floorR=0.3,
             floorM=0.9, grid=(0.4, 0.3, 0.15), ring=(340, 250, 140), rainbow=0, fog=(0.4, 0.3, 0.15),
@@ -183,11 +183,11 @@ def mood_value(node, param):
         103: r4([0.9 + 0.1 * c for c in m['tint']]), 151: r4([0.8 * c for c in m['tint']]),
         172: [round(0.1 + 0.05 * wave, 3)], 124: [round(k * 0.37, 3)], 125: [1 + 0.2 * (k % 3)],
         168: r4([0.5 + 0.3 * wave, 0.3 + 0.1 * k / 10, 0.5, 0.5]), 57: [0.15 + 0.1 * (k % 2)],
-        58: [round(0.1 + 0.03 * wave, 3)], 56: [round(0.12 + 0.04 * wave, 3)], 42: [round(0.2 + 0.2 * (k % 3), 3)],
-        81: [0.8], 65: [round(0.25 * wave, 3)], 64: [round(k * 0.6, 3)],
+        58: [round(m.get('bloom', 0.05) + 0.015 * wave, 3)], 56: [round(m.get('glare', 0.06) + 0.02 * wave, 3)],
+        42: [round(0.004 + 0.002 * (k % 3), 4)], 81: [0.5], 80: [0.04], 65: [round(0.25 * wave, 3)], 64: [round(k * 0.6, 3)],
         62: r4([1.0 + 0.1 * m['tint'][2] - 0.1, 1.0, 1.05]), 63: r4([1.05, 1.0, 0.95 + 0.05 * m['tint'][0]]),
         49: r4([1.0 + 0.03 * wave] * 3), 161: r4([0.02 * c for c in m['fog']]), 160: [round(0.9 + 0.05 * wave, 3)],
-        155: [1], 59: [round(0.4 + 0.3 * wave, 3)], 46: [round(0.6 + 0.2 * wave, 3)],
+        155: [1], 59: [round(0.2 + 0.15 * wave, 3)], 46: [round(0.3 + 0.1 * wave, 3)],
         29: [1.5], 28: [0.1], 31: [0.0],
     }
     if param in table:
@@ -228,10 +228,17 @@ NO_DRIFT = {74, 82, 83, 84, 86, 87, 88, 89, 90, 137, 138, 139, 140, 147, 148, 15
             60, 47}
 
 
+# Parameters whose useful values are small, so that an offset added to them would be a large
+# change: they drift and swell in proportion only. The lens strength works in hundredths.
+PROPORTIONAL = {42}
+
+
 def ramp_target(param, v):
     """Where a drifting parameter ends up by the end of its node: a small, visible change."""
     if param in NO_DRIFT:
         return v
+    if param in PROPORTIONAL:
+        return [round(x * 1.08, 6) for x in v]
     return r4([x * 1.08 + 0.01 if abs(x) < 50 else x * 1.1 for x in v])
 
 
@@ -460,9 +467,11 @@ def cue_params(n):
     return [p for p in first if p not in NO_DRIFT]
 
 
-def swell(v, k, keys):
+def swell(v, k, keys, param=None):
     """Value of key k of a cue's swell: out from the look's value and back."""
     f = math.sin(math.pi * k / (keys - 1))
+    if param in PROPORTIONAL:
+        return [round(x * (1 + 0.25 * f), 6) for x in v]
     return r4([x * (1 + 0.25 * f) + 0.02 * f if abs(x) < 50 else x * (1 + 0.3 * f) for x in v])
 
 
@@ -475,9 +484,9 @@ def fill_cue(clip, n, tracks, keys_per_track):
         k = keys_per_track[i]
         v = mood_value(n, p)
         if k == 1:
-            clip.add(p, swell(v, 1, 3))
+            clip.add(p, swell(v, 1, 3, p))
         else:
-            clip.add(p, [(round(d * j / (k - 1), 3), swell(v, j, k)) for j in range(k)], smooth=True)
+            clip.add(p, [(round(d * j / (k - 1), 3), swell(v, j, k, p)) for j in range(k)], smooth=True)
 
 
 def totals(clips):
