@@ -1,13 +1,6 @@
 # install.cmake — what `cmake --install` lays out, and the Debian package CPack makes of it
 # (scripts/package.sh): the executables in bin/, the soundtrack in share/fullqz-show/.
-set(show_installed_programs show show-render showc showdump)
-# The preview tool goes with them wherever it is built.
-foreach(optional show-preview)
-  if(TARGET ${optional})
-    list(APPEND show_installed_programs ${optional})
-  endif()
-endforeach()
-install(TARGETS ${show_installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS show show-render show-preview showc showdump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The player reads it from here when its working directory has no music.ogg (audio/music_file.h).
 install(FILES ${SHOW_MUSIC_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/fullqz-show)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fullqz-show)

@@ -64,7 +64,7 @@ in_root sh -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get inst
   { tail -n 30 "${work}/install.log" >&2; exit 1; }
 in_root dpkg-query -L "${name}" | sort > "${work}/files.txt"
 
-for program in show show-render showc showdump; do
+for program in show show-render show-preview showc showdump; do
   [ "$(in_root sh -c "command -v ${program}")" = "/usr/bin/${program}" ] || fail "${program} is not on the PATH"
   answer=$(in_root "${program}" --version 2>&1) || fail "${program} --version failed"
   [ "${answer}" = "${program} ${version}" ] || fail "${program} --version said '${answer}'"

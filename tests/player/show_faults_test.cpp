@@ -148,7 +148,7 @@ TEST_F(ShowFaultTest, AnInstalledPlayerReadsTheInstalledMusicWhereTheWorkingDire
   const std::string install = "'" CMAKE_COMMAND "' --install '" SHOW_BUILD_DIR "' --prefix '" +
                               prefix.string() + "' > '" + (directory / "install.log").string() + "' 2>&1";
   ASSERT_EQ(std::system(install.c_str()), 0) << "cmake --install failed";
-  for (const char* program : {"show", "show-render", "showc", "showdump"})
+  for (const char* program : {"show", "show-render", "show-preview", "showc", "showdump"})
     EXPECT_TRUE(fs::is_regular_file(prefix / "bin" / program)) << program;
   const fs::path music = prefix / "share/fullqz-show/music.ogg";
   ASSERT_EQ(fs::file_size(music), fs::file_size(SHOW_MUSIC_FILE));
