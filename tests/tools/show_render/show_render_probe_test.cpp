@@ -96,7 +96,7 @@ TEST(DefaultProbe, TheMetalOfTheGridMirrorsTheRoomOnlyWithTheCapturedProbe) {
   EXPECT_LE(difference(still, 0, 0, golden, whole).apart, 0.001);
 
   // The captured probe brightens the metal with the room it mirrors; the black default probe
-  // leaves the metal with only the lights. Measured: 99 % of the pixels apart, brighter by 7
+  // leaves the metal with only the lights. Measured: 96 % of the pixels apart, brighter by 7.6
   // levels.
   AreaDifference metal = difference(sheet, sheetLeft, sheetTop, still, metalColumns);
   // Where nothing mirrors, the probes change nothing: the difference is the metal's own.
