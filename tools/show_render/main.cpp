@@ -335,12 +335,23 @@ int main(int argc, char** argv) {
     request.firstSample = firstSample;
     request.sampleCount = sampleCount;
     request.stop = &stopRequested;
-    if (!startVideo(video, request, error)) return fail(error);
-    startUpFfmpeg = video.ffmpeg;
-    std::snprintf(startUpTemporary, sizeof startUpTemporary, "%s", video.temporaryPath.c_str());
-    std::snprintf(startUpLog, sizeof startUpLog, "%s", video.logPath.c_str());
-    std::signal(SIGINT, stopDuringStartUp);
-    std::signal(SIGTERM, stopDuringStartUp);
+    // Held until the handler knows ffmpeg and its files: a Ctrl-C right after the spawn would
+    // otherwise end the process by default and leave them.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    bool started = startVideo(video, request, error);
+    if (started) {
+      startUpFfmpeg = video.ffmpeg;
+      std::snprintf(startUpTemporary, sizeof startUpTemporary, "%s", video.temporaryPath.c_str());
+      std::snprintf(startUpLog, sizeof startUpLog, "%s", video.logPath.c_str());
+      std::signal(SIGINT, stopDuringStartUp);
+      std::signal(SIGTERM, stopDuringStartUp);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (!started) return fail(error);
   }
 
   std::string how;
