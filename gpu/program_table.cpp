@@ -84,6 +84,19 @@ ProgramTable programTable = {builtInStageTable, stageCount, builtInStageCounts, 
 
 namespace {
 
+uint32_t lastStamp = 0;
+uint32_t programStamps[programCount] = {};
+bool programsRebuilt[programCount] = {};
+
+void stampProgram(int i, bool rebuilt) {
+  programStamps[i] = ++lastStamp;
+  programsRebuilt[i] = rebuilt;
+}
+
+}  // namespace
+
+namespace {
+
 // Large enough for any log a driver writes in practice; a longer one is cut to fit.
 constexpr int infoLogBytes = 1048576;
 
@@ -124,10 +137,19 @@ char* readStatusAndLog(GLuint object, GLenum statusName, PFNGLGETSHADERIVPROC ge
 
 // A shader of that type compiled from text; 0 when the driver refuses to make one. The log is
 // read either way (the caller frees it).
-GLuint compileStage(GLenum type, const char* text, GLint* status, char** log) {
+// With defines, those lines go after the text's first line (its #version).
+GLuint compileStage(GLenum type, const char* text, GLint* status, char** log, const char* defines = nullptr) {
   GLuint shader = gl.glCreateShader(type);
   if (shader == 0) return 0;
-  gl.glShaderSource(shader, 1, &text, nullptr);
+  const char* rest = defines ? std::strchr(text, '\n') : nullptr;
+  if (rest) {
+    ++rest;
+    const char* parts[3] = {text, defines, rest};
+    GLint lengths[3] = {static_cast<GLint>(rest - text), -1, -1};
+    gl.glShaderSource(shader, 3, parts, lengths);
+  } else {
+    gl.glShaderSource(shader, 1, &text, nullptr);
+  }
   gl.glCompileShader(shader);
   *log = readStatusAndLog(shader, GL_COMPILE_STATUS, gl.glGetShaderiv, gl.glGetShaderInfoLog, status);
   return shader;
@@ -155,6 +177,7 @@ void buildProgram(int i, int& cursor) {
   GLuint program = gl.glCreateProgram();
   if (program == 0) fatalStop("program %d: the driver refused to create a program object", i);
   programTable.programHandles[i] = program;
+  stampProgram(i, false);
 
   char what[256];
   int end = cursor + programTable.stageCounts[i];
@@ -232,22 +255,26 @@ int programFirstStage(int i) {
   return cursor;
 }
 
-bool rebuildProgram(int i, const char* const* texts, char* error, size_t errorBytes) {
-  checkProgramIndex("rebuildProgram", i);
+namespace {
+
+// Program i's stages compiled from texts (one per stage; null: the table's own) with defines
+// after each first line, and linked into a new program object; 0 with error set otherwise.
+GLuint linkStages(int i, const char* const* texts, const char* defines, char* error, size_t errorBytes) {
   int first = programFirstStage(i);
   GLuint program = gl.glCreateProgram();
   if (program == 0) {
     std::snprintf(error, errorBytes, "program %d: the driver refused to create a program object", i);
-    return false;
+    return 0;
   }
   GLuint shaders[8] = {};
   int count = programTable.stageCounts[i] < 8 ? programTable.stageCounts[i] : 8;
   bool built = true;
   for (int s = 0; s < count && built; ++s) {
-    GLenum type = programTable.stageTable[first + s].type;
+    const ShaderStage& stage = programTable.stageTable[first + s];
+    GLenum type = stage.type;
     GLint status = GL_FALSE;
     char* log = nullptr;
-    shaders[s] = compileStage(type, texts[s], &status, &log);
+    shaders[s] = compileStage(type, texts ? texts[s] : *stage.source, &status, &log, defines);
     if (shaders[s] == 0) {
       std::snprintf(error, errorBytes, "program %d: the driver refused to create a %s shader", i,
                     stageTypeName(type));
@@ -278,12 +305,35 @@ bool rebuildProgram(int i, const char* const* texts, char* error, size_t errorBy
   // The program keeps what it needs of its shaders once linked.
   for (GLuint shader : shaders)
     if (shader) gl.glDeleteShader(shader);
-  if (!built) {
-    gl.glDeleteProgram(program);
-    return false;
-  }
+  if (built) return program;
+  gl.glDeleteProgram(program);
+  return 0;
+}
+
+}  // namespace
+
+bool rebuildProgram(int i, const char* const* texts, char* error, size_t errorBytes) {
+  checkProgramIndex("rebuildProgram", i);
+  GLuint program = linkStages(i, texts, nullptr, error, errorBytes);
+  if (program == 0) return false;
   gl.glDeleteProgram(programTable.programHandles[i]);
   programTable.programHandles[i] = program;
+  stampProgram(i, true);
   reflectUniforms(i, program);
   return true;
+}
+
+uint32_t programStamp(int i) {
+  checkProgramIndex("programStamp", i);
+  return programStamps[i];
+}
+
+bool programRebuilt(int i) {
+  checkProgramIndex("programRebuilt", i);
+  return programsRebuilt[i];
+}
+
+GLuint buildProgramCopy(int i, const char* defines, char* error, size_t errorBytes) {
+  checkProgramIndex("buildProgramCopy", i);
+  return linkStages(i, nullptr, defines, error, errorBytes);
 }

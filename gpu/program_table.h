@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <cstddef>
+#include <cstdint>
 
 constexpr int programCount = 40;
 constexpr int stageCount = 77;
@@ -53,6 +54,19 @@ int programFirstStage(int i);
 // and its uniforms are reflected again. Otherwise program i stays as it was and error holds one
 // line: "program 35: the fragment stage does not compile: " and the driver's first line.
 bool rebuildProgram(int i, const char* const* texts, char* error, size_t errorBytes);
+
+// Program i's stages from the table built into a new program object with the lines of defines
+// after the first line (the #version) of each stage text; 0 when a stage does not compile or
+// the program does not link, with error holding one line as rebuildProgram's. For copies of a
+// program fixed at build time to one use.
+GLuint buildProgramCopy(int i, const char* defines, char* error, size_t errorBytes);
+
+// Changes whenever buildProgram or rebuildProgram gives program i a new program object, so that
+// what was made from the old one can tell; 0 before the first build.
+uint32_t programStamp(int i);
+// True when program i's latest object came from rebuildProgram (in the context of the last
+// build), false when it came from buildProgram.
+bool programRebuilt(int i);
 
 void useProgram(int i);
 GLuint programHandle(int i);  // 0 before program i is built

@@ -3,6 +3,7 @@
 
 #include "core/math.h"
 #include "gpu/image_texture.h"
+#include "gpu/mode_programs.h"
 #include "gpu/program_table.h"
 #include "gpu/uniform_binding.h"
 #include "shaders/uniform_locations.h"
@@ -46,7 +47,11 @@ void ProgramPass::execute(float time, int32_t position) {
   bindImageUnit0();
   bindImageUnit1();
   // The deferred ray-marching programs read their mode here; set without a declaration test.
-  if (setsPassIndex) gl.glUniform1f(passIndexLocation, static_cast<float>(position));
+  // Their copy built for the mode draws, with what was set above.
+  if (setsPassIndex) {
+    gl.glUniform1f(passIndexLocation, static_cast<float>(position));
+    useModeProgram(program, position);
+  }
   drawFullScreen();
   // The last of these units stays selected.
   for (uint32_t i = 0; i < inputs.count; ++i) {

@@ -115,13 +115,14 @@ thisLabel="$(git rev-parse --short=12 HEAD)"
 root="$(pwd)"
 place="${root}/build/against/${short}"
 
-buildShowRender() {  # source folder, build folder
+buildShowRender() {  # source folder, build folder; the logs go into the build folder
+  mkdir -p "$2"
   if [ ! -f "$2/CMakeCache.txt" ]; then
-    cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_TESTS=OFF >"$2.configure.log" 2>&1 ||
-      { cat "$2.configure.log" >&2; echo "bench: configuring $1 failed" >&2; exit 1; }
+    cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_TESTS=OFF >"$2/bench-configure.log" 2>&1 ||
+      { cat "$2/bench-configure.log" >&2; echo "bench: configuring $1 failed" >&2; exit 1; }
   fi
-  cmake --build "$2" -j "${jobs}" --target show-render >"$2.build.log" 2>&1 ||
-    { tail -40 "$2.build.log" >&2; echo "bench: building show-render in $2 failed (log: $2.build.log)" >&2; exit 1; }
+  cmake --build "$2" -j "${jobs}" --target show-render >"$2/bench-build.log" 2>&1 ||
+    { tail -40 "$2/bench-build.log" >&2; echo "bench: building show-render in $2 failed (log: $2/bench-build.log)" >&2; exit 1; }
 }
 
 mkdir -p "${place}" build

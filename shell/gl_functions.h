@@ -1,4 +1,4 @@
-// gl_functions.h — the GL function table: 119 entry points resolved once at start-up.
+// gl_functions.h — the GL function table: 121 entry points resolved once at start-up.
 #pragma once
 
 #include <GL/gl.h>
@@ -12,7 +12,7 @@ using ShowCreateContextAttribsProc = bool (*)(PlatformDeviceContext* deviceConte
 using ShowChoosePixelFormatProc = bool (*)(PlatformDeviceContext* deviceContext, PlatformPixelFormat* chosen);
 using ShowSwapIntervalProc = int (*)(int interval);  // BOOL wglSwapIntervalEXT(int)
 
-// Slots 3-118: every OpenGL entry point after 1.1, one row per slot in table order.
+// Slots 3-120: every OpenGL entry point after 1.1, one row per slot in table order.
 #define SHOW_GL_TABLE(X)                                             \
   X(PFNGLCREATESHADERPROC, glCreateShader)                           \
   X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                         \
@@ -129,9 +129,11 @@ using ShowSwapIntervalProc = int (*)(int interval);  // BOOL wglSwapIntervalEXT(
   X(PFNGLVALIDATEPROGRAMPROC, glValidateProgram)                     \
   X(PFNGLDEBUGMESSAGECONTROLARBPROC, glDebugMessageControlARB)       \
   X(PFNGLDEBUGMESSAGECALLBACKARBPROC, glDebugMessageCallbackARB)     \
-  X(PFNGLDEBUGMESSAGEINSERTARBPROC, glDebugMessageInsertARB)
+  X(PFNGLDEBUGMESSAGEINSERTARBPROC, glDebugMessageInsertARB)         \
+  X(PFNGLGETUNIFORMFVPROC, glGetUniformfv)                           \
+  X(PFNGLGETUNIFORMIVPROC, glGetUniformiv)
 
-constexpr int glFunctionCount = 119;
+constexpr int glFunctionCount = 121;
 
 // Called as gl.glUseProgram(program); OpenGL 1.1 calls go straight to <GL/gl.h>.
 struct GlFunctionTable {
@@ -146,7 +148,7 @@ struct GlFunctionTable {
 extern GlFunctionTable gl;
 extern const char* const glFunctionNames[glFunctionCount];
 
-// Resolves all 119 slots in table order. A context below OpenGL 4.3, one without the
+// Resolves all 121 slots in table order. A context below OpenGL 4.3, one without the
 // debug-output extension, or a name that does not resolve ends the process silently with
 // exit code 0 (GLX-style lookups answer any name, so the version and extension checks are
 // what makes a missing entry point detectable). Returns only when every slot is set.

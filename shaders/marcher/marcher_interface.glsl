@@ -47,7 +47,15 @@ layout(location = 1010) uniform float aoExponent = 2.0;
 layout(location = 1011) uniform float aoStrength = 0.95;
 layout(location = 1012) uniform vec3 aoAmbient = vec3(0.0);  // ambient colour under full occlusion
 layout(location = FRAME_INDEX_LOCATION) uniform int frameCounter = 0;
-layout(location = PASS_INDEX_LOCATION) uniform float passMode = 0.0;
+layout(location = PASS_INDEX_LOCATION) uniform float passIndex = 0.0;
+// A copy of the program built for one pass mode has it fixed, so that the compiler drops the
+// other modes' code: a renderer that runs both sides of every branch (Mesa's software one)
+// otherwise pays in each pass for the work of all four.
+#ifdef PASS_MODE
+const float passMode = PASS_MODE;
+#else
+#define passMode passIndex
+#endif
 
 // Samplers sit at location 1100 + their unit, away from every location the engine sets.
 layout(location = 1100, binding = 0) uniform sampler2D gbuffer0;  // the cone result in mode 2
@@ -74,7 +82,7 @@ layout(location = 1099, binding = 1, r32i) uniform iimage2D image1;    // declar
 // Always 0, but not known to the compiler: a loop bound plus this stays a loop. Every call of a
 // scene, light or material function is a copy of it in the compiled program, and copies are
 // what makes a program slow to build on a software renderer.
-int keepLoop() { return int(min(abs(passMode), 0.0)); }
+int keepLoop() { return int(min(abs(passIndex), 0.0)); }
 
 const float coneMode = 1.0;
 const float gbufferMode = 2.0;

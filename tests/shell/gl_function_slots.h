@@ -122,4 +122,6 @@ inline constexpr const char* glFunctionSlotNames[] = {
     "glDebugMessageControlARB",
     "glDebugMessageCallbackARB",
     "glDebugMessageInsertARB",
+    "glGetUniformfv",
+    "glGetUniformiv",
 };

@@ -1,0 +1,19 @@
+// mode_programs.h — copies of a program whose fragment stage runs in several pass modes, each
+// built with its mode fixed, and the hand-over of the uniforms set on the program to the copy
+// that draws.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+// The pass modes a copy is built for; the ray-marching programs' pipeline positions.
+constexpr int32_t copiedPassModes[] = {1, 2, 5, 8};
+
+// Makes current the copy of program i for pass mode `mode`, with every active uniform of the
+// copy set to the value program i holds, so that whatever was set on program i draws alike.
+// The copy is built at its first use. Program i itself stays current when it has no pass modes
+// (its fragment text has no PASS_MODE switch), for a mode outside copiedPassModes, and once it
+// has been rebuilt from other texts than the table's. A copy that does not build stops the
+// player with the driver's reason.
+void useModeProgram(int32_t i, int32_t mode);
