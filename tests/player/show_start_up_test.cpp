@@ -4,6 +4,7 @@
 // The times of the record are written to the test's output: the longest wait between two
 // loading frames, each probe build and the time to the first show frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,9 @@ std::vector<Swap> readRecord(const std::string& path) {
 }
 
 TEST(ShowStartUp, SixtyEightLoadingPicturesThenOneSecondThenEightBlackFramesThenTheShow) {
-  const std::string record = ::testing::TempDir() + "show_start_up_swaps.txt";
+  // Named by this process: another tree's test run on the machine writes its own.
+  const std::string record =
+      ::testing::TempDir() + "show_start_up_swaps_" + std::to_string(::getpid()) + ".txt";
   std::remove(record.c_str());
   ShowProcess show = startShow({{"LD_PRELOAD", SWAP_RECORD_SHIM}, {"SHOW_TEST_SWAP_RECORD", record}});
   // Until the show has drawn a few frames.
@@ -67,6 +70,7 @@ TEST(ShowStartUp, SixtyEightLoadingPicturesThenOneSecondThenEightBlackFramesThen
   const std::optional<int> ended = waitForExit(show, 0);
   stopShow(show);
   swaps = readRecord(record);
+  std::remove(record.c_str());
   ASSERT_FALSE(ended.has_value()) << "the player ended with " << *ended << "; its standard error:\n"
                                   << standardError(show);
   ASSERT_FALSE(swaps.empty());
