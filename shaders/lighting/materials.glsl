@@ -135,7 +135,8 @@ Material glowingNoise(MaterialInput m) {
   s.roughness = 0.3;
   float sharp = clamp01(m.params.x);
   float glow = 0.5 + 0.5 * (0.7 * materialNoise[4] + 0.3 * materialNoise[1]);
-  s.emission = m.color * pow(clamp01(glow), 3.0 * sharp + 0.5) * (1.0 + 5.0 * sharp);
+  // At x = 0 the glow is the colour itself, flat; x brings the noise out.
+  s.emission = m.color * pow(clamp01(glow), 3.0 * sharp) * (1.0 + 5.0 * sharp);
   return s;
 }
 
@@ -251,7 +252,7 @@ Material metalTiles(MaterialInput m) {
   float line = fract(r.x * 5.0) > 0.5 ? abs(f.y - r.y * 0.5) : abs(f.x - r.z * 0.5);
   float along = fract(r.x * 5.0) > 0.5 ? abs(f.x) : abs(f.y);
   mask = max(mask, smoothstep(0.03, 0.0, line) * step(along, 0.3 + 0.2 * r.y) * step(0.3, fract(r.x * 13.0)));
-  s.color = m.color * (0.2 + 0.8 * (1.0 - mask)) + 0.4 * (1.0 - mask);
+  s.color = m.color * (0.2 + 0.8 * (1.0 - mask));
   s.metallic = 1.0;
   s.roughness = 0.1 + 0.5 * mask;
   s.height = -mask * 0.002 * m.params.x;
@@ -280,7 +281,7 @@ Material copperPatina(MaterialInput m) {
   float corrosion = clamp01(0.5 + 0.5 * materialNoise[1] + 0.5 * pits - 0.3);
   float patina = smoothstep(0.55, 0.7, corrosion);
   float pn = 0.5 + 0.5 * materialNoise[4];
-  s.color = mix(s.color, vec3(0.13, 0.14, 0.12) * (0.6 + 0.4 * pn) * 2.5, patina);
+  s.color = mix(s.color, vec3(0.13, 0.14, 0.12) * (0.6 + 0.4 * pn), patina);
   s.metallic = mix(1.0, 0.04, patina);
   s.roughness = mix(s.roughness, 1.5 - 0.8 * pn, patina);
   return s;
