@@ -100,8 +100,8 @@ std::string standardError(const ShowProcess& show) { return readFile(show.errPat
 
 namespace {
 
-// The lines of text that start with none of the prefixes.
-std::string linesBesides(const std::string& text, std::initializer_list<const char*> prefixes) {
+// The lines of text that hold none of the notices.
+std::string linesBesides(const std::string& text, std::initializer_list<const char*> notices) {
   std::string kept;
   size_t start = 0;
   while (start < text.size()) {
@@ -109,7 +109,7 @@ std::string linesBesides(const std::string& text, std::initializer_list<const ch
     end = end == std::string::npos ? text.size() : end + 1;
     const std::string line = text.substr(start, end - start);
     bool left = false;
-    for (const char* prefix : prefixes) left = left || line.rfind(prefix, 0) == 0;
+    for (const char* notice : notices) left = left || line.find(notice) != std::string::npos;
     if (!left) kept += line;
     start = end;
   }
@@ -117,13 +117,16 @@ std::string linesBesides(const std::string& text, std::initializer_list<const ch
 }
 
 const char* const renderSizeNotice = "show: frames take longer than 1/10 s";
+// Names the renderer, so it is matched from the middle of the line.
+const char* const softwareProbeNotice =
+    " is a software renderer: the environment probes are filtered with a sixteenth of their samples";
 
 }  // namespace
 
 std::string errorsBesidesRenderSize(const ShowProcess& show) {
-  return linesBesides(standardError(show), {renderSizeNotice});
+  return linesBesides(standardError(show), {renderSizeNotice, softwareProbeNotice});
 }
 
 std::string errorsBesidesMissingMusic(const ShowProcess& show) {
-  return linesBesides(standardError(show), {renderSizeNotice, "show: no music: "});
+  return linesBesides(standardError(show), {renderSizeNotice, softwareProbeNotice, "show: no music: "});
 }
