@@ -157,6 +157,7 @@ uint32_t musicThreadMain(void*) {
   operations.pause(device);
 
   player.queuedFrames = 0;
+  player.positionBase.store(0);  // a start after an earlier one's seeks plays from the beginning
   for (int i = 0; i < musicRingLength && player.queuedFrames < player.totalFrames; ++i) {
     queueNextChunk(player, device, i);
   }

@@ -77,7 +77,7 @@ void pauseMusic();
 // was: the playback thread drops what the device holds and queues the music from there. Returns
 // once musicPosition counts from that frame, true; false without a device, or when the thread
 // did not answer within a second. Relies on the device reporting every dropped buffer before
-// its reset returns, as the SDL2 backend and the scripted devices of the tests do.
+// its reset returns, as both backends and the scripted devices of the tests do.
 bool seekMusic(uint32_t frame);
 // True when the playback thread ended within 10000 ms, or no thread was ever started. The
 // thread closes the device, so neither resumeMusic nor musicPosition may follow.

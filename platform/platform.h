@@ -253,8 +253,9 @@ PlatformAudioDevice* platformOpenAudioDevice(int channels, PlatformAudioQueue* q
 bool platformWriteAudio(PlatformAudioDevice* device, const PlatformAudioBuffer* buffer);
 void platformPauseAudio(PlatformAudioDevice* device);
 void platformRestartAudio(PlatformAudioDevice* device);  // resumes a paused device
-// Drops every unplayed buffer (each reported done) and sets the position to 0; a paused
-// device stays paused.
+// Drops every unplayed buffer and sets the position to 0; a paused device stays paused. Each
+// dropped buffer's done message is waiting by the time it returns, so that a refill right after
+// it never meets a late one.
 void platformResetAudio(PlatformAudioDevice* device);
 // Drops what is left, sends platformAudioClosed and frees the device.
 void platformCloseAudioDevice(PlatformAudioDevice* device);

@@ -13,6 +13,10 @@ namespace {
 const DWORD sampleRate = 44100;
 const int bufferLimit = 32;
 const DWORD silentWakeMilliseconds = 5;  // how often the silent device retires played buffers
+// The done message of a buffer that a reset or close took back itself (lParam: the buffer as
+// written): posted before the call returns, so the caller sees every dropped buffer done at once.
+const UINT droppedMessage = WM_APP + 0x51;
+const DWORD resetWaitMilliseconds = 1000;  // how long a reset waits for the driver to let go of a buffer
 
 }  // namespace
 
@@ -20,6 +24,9 @@ const DWORD silentWakeMilliseconds = 5;  // how often the silent device retires 
 struct AudioHeader {
   WAVEHDR header;  // first, so that the message's header is the record's address
   PlatformAudioDevice* device;
+  // Written and not yet reported done. A done message for a header that is not in flight, or not
+  // marked done, is a stale one of a buffer that a reset already reported.
+  bool inFlight;
 };
 
 // The queue is the opening thread's message queue: the device posts MM_WOM_OPEN, MM_WOM_DONE
@@ -39,14 +46,18 @@ struct PlatformAudioDevice {
   AudioHeader headers[bufferLimit];
   int nextHeader;
   int outstanding;  // written, and their done message not read yet
+  // Guards paused and the deferred headers (a restart may come from another thread), and the
+  // silent device's fields below.
+  CRITICAL_SECTION lock;
   bool paused;
-  bool closed;  // its close message may still be on the way
+  // The last headers written while the wave-out device was paused, kept from the driver until it
+  // restarts: Wine's driver counts, and may play, a buffer written while paused.
+  int deferredCount;
 
   // The silent device: a thread of its own consumes the buffers at real time by the
   // performance counter, from an anchor; running dry or a pause moves the anchor, so silence is
-  // not counted. consumedFrames is its position. Guarded by silentLock.
+  // not counted. consumedFrames is its position. Guarded by lock.
   bool silent;
-  CRITICAL_SECTION silentLock;
   HANDLE silentThread;
   volatile LONG silentRunning;
   int silentHead;   // the header playing now
@@ -96,6 +107,7 @@ void consumeSilently(PlatformAudioDevice* device, uint64_t now) {
     device->consumedFrames += take;
     device->headOffset += static_cast<uint32_t>(take) * device->frameBytes;
     if (device->headOffset == header.dwBufferLength) {
+      header.dwFlags |= WHDR_DONE;
       postToQueue(device, MM_WOM_DONE, reinterpret_cast<LPARAM>(&header));
       device->silentHead = (device->silentHead + 1) % bufferLimit;
       device->silentCount -= 1;
@@ -106,11 +118,8 @@ void consumeSilently(PlatformAudioDevice* device, uint64_t now) {
   if (device->consumedFrames < due) restartSilentClock(device, now);
 }
 
+// The silent device stops playing what it holds. Called under the device's lock.
 void dropSilently(PlatformAudioDevice* device) {
-  for (int i = 0; i < device->silentCount; ++i) {
-    postToQueue(device, MM_WOM_DONE,
-                reinterpret_cast<LPARAM>(&device->headers[(device->silentHead + i) % bufferLimit].header));
-  }
   device->silentHead = device->nextHeader;
   device->silentCount = 0;
   device->headOffset = 0;
@@ -119,9 +128,9 @@ void dropSilently(PlatformAudioDevice* device) {
 DWORD WINAPI silentThreadMain(void* argument) {
   auto* device = static_cast<PlatformAudioDevice*>(argument);
   while (InterlockedCompareExchange(&device->silentRunning, 1, 1) == 1) {
-    EnterCriticalSection(&device->silentLock);
+    EnterCriticalSection(&device->lock);
     consumeSilently(device, performanceCounter());
-    LeaveCriticalSection(&device->silentLock);
+    LeaveCriticalSection(&device->lock);
     Sleep(silentWakeMilliseconds);
   }
   return 0;
@@ -131,14 +140,10 @@ DWORD WINAPI silentThreadMain(void* argument) {
 // samples at real time, so that the music stays the show's clock.
 bool openSilentDevice(PlatformAudioDevice* device, MMRESULT refusal) {
   device->silent = true;
-  InitializeCriticalSection(&device->silentLock);
   restartSilentClock(device, performanceCounter());
   device->silentRunning = 1;
   device->silentThread = CreateThread(nullptr, 0, silentThreadMain, device, 0, nullptr);
-  if (!device->silentThread) {
-    DeleteCriticalSection(&device->silentLock);
-    return false;
-  }
+  if (!device->silentThread) return false;
   char reason[MAXERRORLENGTH] = "";
   if (waveOutGetErrorTextA(refusal, reason, sizeof reason) != MMSYSERR_NOERROR)
     std::snprintf(reason, sizeof reason, "wave-out error %u", refusal);
@@ -150,16 +155,59 @@ bool openSilentDevice(PlatformAudioDevice* device, MMRESULT refusal) {
   return true;
 }
 
-void lockSilent(PlatformAudioDevice* device) {
-  if (device->silent) EnterCriticalSection(&device->silentLock);
+void lockDevice(PlatformAudioDevice* device) { EnterCriticalSection(&device->lock); }
+
+void unlockDevice(PlatformAudioDevice* device) { LeaveCriticalSection(&device->lock); }
+
+// Deferred headers were never the driver's: they are done as soon as they are dropped. Called
+// under the device's lock.
+void dropDeferred(PlatformAudioDevice* device) {
+  for (int i = 0; i < device->deferredCount; ++i)
+    device->headers[(device->nextHeader - 1 - i + bufferLimit) % bufferLimit].header.dwFlags |= WHDR_DONE;
+  device->deferredCount = 0;
 }
 
-void unlockSilent(PlatformAudioDevice* device) {
-  if (device->silent) LeaveCriticalSection(&device->silentLock);
+// True when the header is in flight and its device is done with it.
+bool doneWith(PlatformAudioDevice* device, AudioHeader& slot) {
+  lockDevice(device);
+  bool done = slot.inFlight && (slot.header.dwFlags & WHDR_DONE);
+  unlockDevice(device);
+  return done;
+}
+
+void retire(PlatformAudioDevice* device, AudioHeader& slot) {
+  if (!device->silent && (slot.header.dwFlags & WHDR_PREPARED))
+    waveOutUnprepareHeader(device->waveOut, &slot.header, sizeof slot.header);
+  slot.inFlight = false;
+  device->outstanding -= 1;
+}
+
+// After a reset or before a close: every header still in flight, oldest first, is retired here
+// and its done message posted now, rather than left to the driver's notifications, which may
+// follow the call's return (they are then stale and skipped). waveOutReset marks every header it
+// returns done; one the driver still holds cannot be given back, and comes back by its own done
+// message instead.
+void dropInFlight(PlatformAudioDevice* device) {
+  const int first = device->nextHeader - device->outstanding + bufferLimit;
+  const int count = device->outstanding;
+  for (int i = 0; i < count; ++i) {
+    AudioHeader& slot = device->headers[(first + i) % bufferLimit];
+    if (!slot.inFlight) continue;
+    if (!device->silent) {
+      uint64_t start = GetTickCount64();
+      while (!(slot.header.dwFlags & WHDR_DONE) && GetTickCount64() - start < resetWaitMilliseconds) Sleep(1);
+      if (!(slot.header.dwFlags & WHDR_DONE)) {
+        platformWriteError("show: the wave-out device kept a buffer after a reset\n");
+        continue;
+      }
+    }
+    retire(device, slot);
+    postToQueue(device, droppedMessage, static_cast<LPARAM>(slot.header.dwUser));
+  }
 }
 
 void freeDevice(PlatformAudioDevice* device) {
-  if (device->silent) DeleteCriticalSection(&device->silentLock);
+  DeleteCriticalSection(&device->lock);
   platformHeapFree(device);
 }
 
@@ -221,17 +269,19 @@ bool platformPeekAudioMessage(PlatformAudioQueue* queue, PlatformAudioMessage* m
         *message = PlatformAudioMessage{platformAudioOpened, nullptr};
         return true;
       case MM_WOM_DONE: {
-        // The header's device is not freed yet: a closed one was reset first, and its done
-        // messages come before its close message.
+        // The header's device is not freed yet: its done messages come before its close message.
         auto* slot = reinterpret_cast<AudioHeader*>(next.lParam);
         PlatformAudioDevice* device = slot->device;
-        if (!device->silent && !device->closed && (slot->header.dwFlags & WHDR_PREPARED))
-          waveOutUnprepareHeader(device->waveOut, &slot->header, sizeof slot->header);
-        device->outstanding -= 1;
+        if (!doneWith(device, *slot)) break;  // already reported by a reset or close
+        retire(device, *slot);
         *message = PlatformAudioMessage{platformAudioDone,
                                         reinterpret_cast<const PlatformAudioBuffer*>(slot->header.dwUser)};
         return true;
       }
+      case droppedMessage:
+        *message = PlatformAudioMessage{platformAudioDone,
+                                        reinterpret_cast<const PlatformAudioBuffer*>(next.lParam)};
+        return true;
       case MM_WOM_CLOSE:
         if (PlatformAudioDevice* device = takeClosing(queue, next)) freeDevice(device);
         *message = PlatformAudioMessage{platformAudioClosed, nullptr};
@@ -252,6 +302,7 @@ PlatformAudioDevice* platformOpenAudioDevice(int channels, PlatformAudioQueue* q
   if (!device) return nullptr;
   device->queue = queue;
   device->frameBytes = static_cast<uint32_t>(channels) * 2;
+  InitializeCriticalSection(&device->lock);
 
   WAVEFORMATEX format = {};
   format.wFormatTag = WAVE_FORMAT_PCM;
@@ -271,7 +322,7 @@ PlatformAudioDevice* platformOpenAudioDevice(int channels, PlatformAudioQueue* q
   if (result != MMSYSERR_NOERROR) {
     device->waveOut = nullptr;
     if (!openSilentDevice(device, result)) {
-      platformHeapFree(device);
+      freeDevice(device);
       return nullptr;
     }
   }
@@ -288,56 +339,83 @@ bool platformWriteAudio(PlatformAudioDevice* device, const PlatformAudioBuffer* 
   header.dwBufferLength = buffer->bytes - buffer->bytes % device->frameBytes;
   header.dwUser = reinterpret_cast<DWORD_PTR>(buffer);
   if (device->silent) {
-    EnterCriticalSection(&device->silentLock);
+    EnterCriticalSection(&device->lock);
     // A silent device that ran dry starts playing this buffer now, not when it ran dry.
     consumeSilently(device, performanceCounter());
+    slot.inFlight = true;
     device->silentCount += 1;
-    LeaveCriticalSection(&device->silentLock);
   } else {
     if (waveOutPrepareHeader(device->waveOut, &header, sizeof header) != MMSYSERR_NOERROR) return false;
-    if (waveOutWrite(device->waveOut, &header, sizeof header) != MMSYSERR_NOERROR) {
+    EnterCriticalSection(&device->lock);
+    if (device->paused) {
+      device->deferredCount += 1;  // handed to the driver by the restart
+    } else if (waveOutWrite(device->waveOut, &header, sizeof header) != MMSYSERR_NOERROR) {
+      LeaveCriticalSection(&device->lock);
       waveOutUnprepareHeader(device->waveOut, &header, sizeof header);
       return false;
     }
+    slot.inFlight = true;
   }
+  // Under the lock: a restart on another thread finds the deferred headers from the ring's end.
   device->nextHeader = (device->nextHeader + 1) % bufferLimit;
   device->outstanding += 1;
+  LeaveCriticalSection(&device->lock);
   return true;
 }
 
 void platformPauseAudio(PlatformAudioDevice* device) {
   if (!device) return;
-  lockSilent(device);
+  lockDevice(device);
   if (device->silent) consumeSilently(device, performanceCounter());
   device->paused = true;
-  unlockSilent(device);
   if (!device->silent) waveOutPause(device->waveOut);
+  unlockDevice(device);
 }
 
 void platformRestartAudio(PlatformAudioDevice* device) {
   if (!device) return;
-  lockSilent(device);
+  lockDevice(device);
   bool wasPaused = device->paused;
   device->paused = false;
   if (device->silent && wasPaused) restartSilentClock(device, performanceCounter());
-  unlockSilent(device);
-  if (!device->silent) waveOutRestart(device->waveOut);
+  if (!device->silent) {
+    // What was written while paused goes to the driver now, in the order written; a header the
+    // driver refuses comes back done as it would have after playing.
+    for (int i = device->deferredCount; i > 0; --i) {
+      WAVEHDR& header = device->headers[(device->nextHeader - i + bufferLimit) % bufferLimit].header;
+      if (waveOutWrite(device->waveOut, &header, sizeof header) != MMSYSERR_NOERROR) {
+        header.dwFlags |= WHDR_DONE;
+        postToQueue(device, MM_WOM_DONE, reinterpret_cast<LPARAM>(&header));
+      }
+    }
+    device->deferredCount = 0;
+    waveOutRestart(device->waveOut);
+  }
+  unlockDevice(device);
 }
 
 void platformResetAudio(PlatformAudioDevice* device) {
   if (!device) return;
   if (device->silent) {
-    EnterCriticalSection(&device->silentLock);
+    EnterCriticalSection(&device->lock);
     dropSilently(device);
     device->consumedFrames = 0;
     restartSilentClock(device, performanceCounter());
-    LeaveCriticalSection(&device->silentLock);
-    return;
+    LeaveCriticalSection(&device->lock);
+  } else {
+    // Every queued header comes back marked done and the position goes to 0. Whether the
+    // device is left playing or stopped differs between systems: it is set as it was.
+    EnterCriticalSection(&device->lock);
+    waveOutReset(device->waveOut);
+    dropDeferred(device);
+    if (device->paused) {
+      waveOutPause(device->waveOut);
+    } else {
+      waveOutRestart(device->waveOut);
+    }
+    LeaveCriticalSection(&device->lock);
   }
-  // Every queued header comes back done and the position goes to 0; a device that was
-  // paused is paused again, as a reset may leave it stopped either way.
-  waveOutReset(device->waveOut);
-  if (device->paused) waveOutPause(device->waveOut);
+  dropInFlight(device);
 }
 
 void platformCloseAudioDevice(PlatformAudioDevice* device) {
@@ -348,14 +426,13 @@ void platformCloseAudioDevice(PlatformAudioDevice* device) {
     CloseHandle(device->silentThread);
     dropSilently(device);
   } else {
+    EnterCriticalSection(&device->lock);
     waveOutReset(device->waveOut);
-    for (AudioHeader& slot : device->headers) {
-      if (slot.header.dwFlags & WHDR_PREPARED)
-        waveOutUnprepareHeader(device->waveOut, &slot.header, sizeof slot.header);
-    }
+    dropDeferred(device);
+    LeaveCriticalSection(&device->lock);
   }
+  dropInFlight(device);
   // Freed once its close message is read: the done messages before it still name its headers.
-  device->closed = true;
   device->nextClosing = device->queue->closing;
   device->queue->closing = device;
   if (device->silent) {
@@ -369,10 +446,10 @@ void platformCloseAudioDevice(PlatformAudioDevice* device) {
 uint32_t platformAudioPosition(PlatformAudioDevice* device) {
   if (!device) return 0;
   if (device->silent) {
-    EnterCriticalSection(&device->silentLock);
+    EnterCriticalSection(&device->lock);
     consumeSilently(device, performanceCounter());
     uint64_t heard = device->consumedFrames;
-    LeaveCriticalSection(&device->silentLock);
+    LeaveCriticalSection(&device->lock);
     // Like the device's 32-bit sample counter, the position wraps after about 27 hours.
     return static_cast<uint32_t>(heard);
   }

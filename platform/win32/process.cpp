@@ -1,7 +1,9 @@
 // process.cpp — heap, exit, sleep, standard error and threads of the Win32 backend (kernel32).
+#include <io.h>
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -76,6 +78,10 @@ void platformExitProcess(int exitCode) {
     exitCall = nullptr;
     call(exitCode);
   }
+  // ExitProcess does not flush the C library's streams: --help, --version and --stats print
+  // through them, and a pipe or file buffers what they print.
+  std::fflush(stdout);
+  std::fflush(stderr);
   // The display mode changed for the full-screen window is the system's to restore as the
   // process ends.
   ExitProcess(static_cast<UINT>(exitCode));
@@ -104,6 +110,33 @@ bool platformExecutableDirectory(char* path, size_t bytes) {
   path[length - 1] = '\0';
   return true;
 }
+
+namespace {
+
+// A program of the windows subsystem starts without standard output and error when run from a
+// console (cmd.exe does not hand them over as it does to a console program): then --help,
+// --version and the notices would go nowhere. Those that are missing are taken from the console
+// of the process that started it, where there is one; redirected ones, and Wine's, are kept.
+bool attachParentConsole() {
+  auto missing = [](DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+  };
+  bool outputMissing = missing(STD_OUTPUT_HANDLE), errorMissing = missing(STD_ERROR_HANDLE);
+  if (!(outputMissing || errorMissing) || !AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+  if (outputMissing && std::freopen("CONOUT$", "w", stdout))
+    SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+  if (errorMissing && std::freopen("CONOUT$", "w", stderr)) {
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
+  }
+  return true;
+}
+
+// Before main, so that the command line's first answer already has somewhere to go.
+[[maybe_unused]] const bool attachedToConsole = attachParentConsole();
+
+}  // namespace
 
 void platformWriteError(const char* text) {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);

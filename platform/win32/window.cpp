@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+
 #include "platform/platform.h"
 
 struct PlatformDeviceContext {
@@ -126,6 +128,20 @@ bool registerClass(const char* className, WNDPROC procedure) {
   return RegisterClassExA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+// "what: the system's reason" into error, always zero-terminated; the reason is GetLastError's.
+void writeSystemError(char* error, size_t errorBytes, const char* what) {
+  if (!error || errorBytes == 0) return;
+  DWORD code = GetLastError();
+  char reason[256] = "";
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                reason, sizeof reason, nullptr);
+  while (length > 0 &&
+         (reason[length - 1] == '\n' || reason[length - 1] == '\r' || reason[length - 1] == '.'))
+    reason[--length] = '\0';
+  if (length == 0) std::snprintf(reason, sizeof reason, "system error %lu", static_cast<unsigned long>(code));
+  std::snprintf(error, errorBytes, "%s: %s", what, reason);
+}
+
 // WGL answers 1, 2, 3 or −1 for a name some drivers do not know, and nothing for the OpenGL
 // 1.1 calls, which opengl32 itself exports.
 void* lookUp(const char* name) {
@@ -191,18 +207,26 @@ PlatformWindow* platformCreateDesktopWindow(const char* className, const char* t
   return window;
 }
 
-PlatformWindow* platformCreateHiddenWindow(int width, int height, const PlatformPixelFormat& format) {
-  if (!registerClass(hiddenClassName, DefWindowProcA)) return nullptr;
-  HWND hwnd = CreateWindowExA(0, hiddenClassName, "show test", WS_POPUP, 0, 0, width, height, nullptr,
-                              nullptr, instance, nullptr);
-  return hwnd ? wrapWindow(hwnd, format) : nullptr;
+PlatformWindow* platformCreateHiddenWindow(int width, int height, const PlatformPixelFormat& format,
+                                           char* error, size_t errorBytes) {
+  HWND hwnd = nullptr;
+  if (!registerClass(hiddenClassName, DefWindowProcA)) {
+    writeSystemError(error, errorBytes, "the hidden window's class could not be registered");
+  } else if (!(hwnd = CreateWindowExA(0, hiddenClassName, "show test", WS_POPUP, 0, 0, width, height, nullptr,
+                                      nullptr, instance, nullptr))) {
+    writeSystemError(error, errorBytes, "the hidden window could not be made");
+  }
+  if (!hwnd) return nullptr;
+  PlatformWindow* window = wrapWindow(hwnd, format);
+  if (!window && error && errorBytes > 0)
+    std::snprintf(error, errorBytes, "the hidden window has no pixel format with OpenGL");
+  return window;
 }
 
 PlatformWindow* platformCreateOffscreenWindow(int, int, const PlatformPixelFormat&, char* error,
                                               size_t errorBytes) {
   if (error && errorBytes > 0)
-    lstrcpynA(error, "off-screen rendering is not offered on Windows; use a hidden window",
-              static_cast<int>(errorBytes > 0x7fffffff ? 0x7fffffff : errorBytes));
+    std::snprintf(error, errorBytes, "off-screen rendering is not offered on Windows; use a hidden window");
   return nullptr;
 }
 

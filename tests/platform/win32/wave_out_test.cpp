@@ -1,7 +1,8 @@
 // wave_out_test.cpp — built for Windows and run under Wine on a wave-out device with a clock of
 // its own (tests/platform/win32/with_pulse_sink.sh gives Wine a PulseAudio null sink, which
 // consumes at real time whatever the load): the device's position against the frames it was
-// given and the time it had, and the show time the music player reads from it.
+// given and the time it had, and the show time the music player reads from it. The same tests
+// run on the silent device that stands in where Wine has no sound driver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +39,25 @@ bool waitForMessage(PlatformAudioQueue* queue, PlatformAudioMessage* message, ui
   return false;
 }
 
+// A stereo device on a queue of the calling thread, once it has said it is open.
+void openStereoDevice(PlatformAudioQueue** queue, PlatformAudioDevice** device) {
+  *queue = platformCreateAudioQueue();
+  ASSERT_NE(*queue, nullptr);
+  *device = platformOpenAudioDevice(2, *queue);
+  ASSERT_NE(*device, nullptr);
+  PlatformAudioMessage message = {};
+  ASSERT_TRUE(waitForMessage(*queue, &message, platformAudioOpened));
+}
+
+// The music player started from music.ogg in the working directory, its device published.
+void startMusicOnTheDevice() {
+  ASSERT_TRUE(startMusic()) << "music.ogg in the working directory";
+  const Clock::time_point start = Clock::now();
+  while (!musicPlayer.device.load() && secondsBetween(start, Clock::now()) < 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_NE(musicPlayer.device.load(), nullptr);
+}
+
 // A known stretch of two seconds, in buffers of 1024 frames as the device is fed: the position
 // counts up to exactly its length and stops there, and a device with a real clock takes the
 // stretch's own time for it. A device that takes samples as fast as Wine's audio thread hands
@@ -47,12 +67,10 @@ TEST(WaveOutDevice, AKnownStretchPlaysInItsOwnTimeAndThePositionStopsAtItsLength
   constexpr uint32_t period = 1024;
   constexpr int buffers = 86;  // 88064 frames, just under 2 s
   constexpr uint32_t stretch = period * buffers;
-  PlatformAudioQueue* queue = platformCreateAudioQueue();
-  ASSERT_NE(queue, nullptr);
-  PlatformAudioDevice* device = platformOpenAudioDevice(2, queue);
-  ASSERT_NE(device, nullptr);
+  PlatformAudioQueue* queue = nullptr;
+  PlatformAudioDevice* device = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openStereoDevice(&queue, &device));
   PlatformAudioMessage message = {};
-  ASSERT_TRUE(waitForMessage(queue, &message, platformAudioOpened));
   EXPECT_EQ(platformAudioPosition(device), 0u) << "nothing written yet";
 
   // A quiet tone, so that the sink has something other than silence to play.
@@ -112,15 +130,95 @@ TEST(WaveOutDevice, AKnownStretchPlaysInItsOwnTimeAndThePositionStopsAtItsLength
   platformDestroyAudioQueue(queue);
 }
 
+// Every done message waiting now, without waiting for more: the buffers they name, in order.
+std::vector<const PlatformAudioBuffer*> doneNow(PlatformAudioQueue* queue) {
+  std::vector<const PlatformAudioBuffer*> done;
+  PlatformAudioMessage message = {};
+  while (platformPeekAudioMessage(queue, &message))
+    if (message.kind == platformAudioDone) done.push_back(message.buffer);
+  return done;
+}
+
+// Waits up to five seconds for the position to pass `frames`; the position then.
+uint32_t waitForPosition(PlatformAudioDevice* device, uint32_t frames) {
+  const Clock::time_point start = Clock::now();
+  uint32_t position = platformAudioPosition(device);
+  while (position <= frames && secondsBetween(start, Clock::now()) < 5) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    position = platformAudioPosition(device);
+  }
+  return position;
+}
+
+// A seek resets the device and refills it at once: every buffer it held must be reported done
+// by the time the reset returns (later done messages would refill the music player's ring a
+// second time), none of them again afterwards, the position must start at 0 again, and the
+// device must play on as it was, playing or paused.
+TEST(WaveOutDevice, AResetReportsEveryBufferDoneBeforeItReturnsAndKeepsPlayingOrPaused) {
+  constexpr uint32_t period = 4096;  // 93 ms
+  constexpr int buffers = 48;
+  std::vector<int16_t> samples(2 * period * buffers);
+  for (size_t i = 0; i < samples.size() / 2; ++i)
+    samples[2 * i] = samples[2 * i + 1] = (i / 50) % 2 ? 800 : -800;
+  std::vector<PlatformAudioBuffer> written(buffers);
+  for (int i = 0; i < buffers; ++i) written[i] = {samples.data() + 2 * period * i, period * 4};
+
+  PlatformAudioQueue* queue = nullptr;
+  PlatformAudioDevice* device = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openStereoDevice(&queue, &device));
+  PlatformAudioMessage message = {};
+
+  // Sixteen buffers (1.5 s) queued; reset once the first has been heard.
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(platformWriteAudio(device, &written[i]));
+  ASSERT_GT(waitForPosition(device, period / 2), period / 2) << "the device did not start playing";
+  std::vector<const PlatformAudioBuffer*> done = doneNow(queue);
+  ASSERT_LT(done.size(), 16u) << "the sixteen buffers played before the reset";
+  platformResetAudio(device);
+  std::vector<const PlatformAudioBuffer*> dropped = doneNow(queue);
+  done.insert(done.end(), dropped.begin(), dropped.end());
+  ASSERT_EQ(done.size(), 16u) << "not every buffer was reported done as the reset returned";
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(done[i], &written[i]) << "in the order written";
+  EXPECT_EQ(platformAudioPosition(device), 0u) << "the position after a reset";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(doneNow(queue).empty()) << "a dropped buffer was reported done a second time";
+  EXPECT_EQ(platformAudioPosition(device), 0u) << "nothing was written since the reset";
+
+  // Playing as before: what is written now is heard from position 0 on.
+  for (int i = 16; i < 24; ++i) ASSERT_TRUE(platformWriteAudio(device, &written[i]));
+  EXPECT_GT(waitForPosition(device, period), period) << "the device stopped at the reset";
+  EXPECT_LT(platformAudioPosition(device), 8 * period);
+
+  // Paused, a reset keeps it paused: nothing written afterwards is heard until it restarts.
+  platformPauseAudio(device);
+  platformResetAudio(device);
+  dropped = doneNow(queue);
+  ASSERT_EQ(dropped.size(), 8u) << "the eight buffers written after the first reset, played or dropped";
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(dropped[i], &written[16 + i]) << "in the order written";
+  for (int i = 24; i < 32; ++i) ASSERT_TRUE(platformWriteAudio(device, &written[i]));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(platformAudioPosition(device), 0u) << "a paused device played after a reset";
+  EXPECT_TRUE(doneNow(queue).empty()) << "a paused device finished a buffer";
+  platformRestartAudio(device);
+  EXPECT_GT(waitForPosition(device, period), period) << "the device did not play on when restarted";
+
+  platformCloseAudioDevice(device);
+  int closedDone = 0;
+  bool closed = false;
+  while (!closed && platformPeekAudioMessage(queue, &message)) {
+    if (message.kind == platformAudioDone) ++closedDone;
+    closed = message.kind == platformAudioClosed;
+  }
+  if (!closed) closed = waitForMessage(queue, &message, platformAudioClosed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(closedDone, 8) << "each of the last eight buffers reported done once before the close";
+  platformDestroyAudioQueue(queue);
+}
+
 // The music player on the device, as the player runs it: music.ogg from the working directory,
 // held at 0 until resumed (loading does not count), then show time at 138 beats a minute of
 // the device's clock, never ahead of the time the device had to play it.
 TEST(WaveOutShowClock, ShowTimeFollowsTheDevicesPosition) {
-  ASSERT_TRUE(startMusic()) << "music.ogg in the working directory";
-  Clock::time_point start = Clock::now();
-  while (!musicPlayer.device.load() && secondsBetween(start, Clock::now()) < 10)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_NE(musicPlayer.device.load(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(startMusicOnTheDevice());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(showTimeFromSamples(musicPosition()), 0.0f) << "paused until resumed";
 
@@ -152,6 +250,48 @@ TEST(WaveOutShowClock, ShowTimeFollowsTheDevicesPosition) {
   // few per cent unless that thread is starved (then slower, never faster).
   EXPECT_LE(slope, 1.05 * beatsPerSecond);
   EXPECT_GE(slope, 0.25 * beatsPerSecond);
+  EXPECT_TRUE(stopMusic());
+}
+
+// Seeking and pausing the music on the device, as show-preview does: a seek lands on the asked
+// frame and plays on from there at the device's pace, a pause holds the position, a seek while
+// paused stays paused at its frame, and a resume plays on.
+TEST(WaveOutShowClock, ASeekPlaysFromTheAskedFrameAndAPauseHoldsThePosition) {
+  ASSERT_NO_FATAL_FAILURE(startMusicOnTheDevice());
+  resumeMusic();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  constexpr uint32_t later = 44100 * 40;  // into the middle of the music
+  const Clock::time_point beforeSeek = Clock::now();
+  ASSERT_TRUE(seekMusic(later));
+  const uint32_t landed = musicPosition();
+  EXPECT_GE(landed, later);
+  EXPECT_LT(landed, later + static_cast<uint32_t>(leadSeconds * sampleRate)) << "it played on from elsewhere";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const uint32_t afterPlaying = musicPosition();
+  const double played = (afterPlaying - later) / sampleRate;
+  const double wall = secondsBetween(beforeSeek, Clock::now());
+  std::printf("1.5 s after a seek the music had played %.3f s from the asked frame (%.3f s of wall time)\n",
+              played, wall);
+  EXPECT_LE(played, wall + leadSeconds) << "faster than real time: the old place still played";
+  EXPECT_GE(played, 0.25 * 1.5) << "the music did not play on after the seek";
+
+  pauseMusic();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const uint32_t paused = musicPosition();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(musicPosition(), paused) << "the position moved while paused";
+
+  constexpr uint32_t earlier = 44100 * 5;
+  ASSERT_TRUE(seekMusic(earlier));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(musicPosition(), earlier) << "a seek while paused stays paused at its frame";
+
+  resumeMusic();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const uint32_t resumed = musicPosition();
+  EXPECT_GT(resumed, earlier + static_cast<uint32_t>(0.25 * sampleRate)) << "the music did not play on";
+  EXPECT_LT(resumed, earlier + static_cast<uint32_t>((1.0 + 0.5 + leadSeconds) * sampleRate));
   EXPECT_TRUE(stopMusic());
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -229,10 +231,47 @@ TEST_F(WinePlayerTest, OpensItsWindowLoadsPlaysSilentlyAndEndsWithCodeZeroOnEsca
   std::optional<int> code = waitForExitOrStop(show, 20000);
   ASSERT_TRUE(code.has_value()) << "the player still ran 20 s after Escape";
   EXPECT_EQ(*code, 0) << "standard error:\n" << standardError(show);
-  EXPECT_EQ(
-      standardError(show),
-      "show: no audio device (There is no driver installed on your system!); playing silently, timed by "
-      "the clock\n");
+  EXPECT_EQ(errorsBesidesRenderSize(show),
+            "show: no audio device (There is no driver installed on your system!); playing silently, timed "
+            "by the clock\n");
+  // Through WGL the player still knows Mesa's software renderer by its name.
+  EXPECT_TRUE(std::regex_search(standardError(show),
+                                std::regex("(^|\n)show: llvmpipe [^\n]* is a software renderer: ")))
+      << standardError(show);
+}
+
+// The command line of the Windows player, as a console or a pipe sees it: --help and --version
+// on standard output with exit code 0 (the process ends through ExitProcess, which must not lose
+// what the C library still buffers), a bad option refused with code 2 and the usage on standard
+// error. None of them opens a window.
+TEST_F(WinePlayerTest, AnswersHelpAndVersionOnStandardOutputAndRefusesABadOption) {
+  show = startShow(wineEnvironment(), {}, windowsDist, {"--help"});
+  std::optional<int> code = waitForExitOrStop(show, 60000);
+  ASSERT_TRUE(code.has_value()) << "show.exe --help still ran after 60 s";
+  EXPECT_EQ(*code, 0) << standardError(show);
+  // The C library's standard output is in text mode on Windows: each line ends in "\r\n".
+  std::string help = standardOutput(show);
+  help.erase(std::remove(help.begin(), help.end(), '\r'), help.end());
+  EXPECT_EQ(help.rfind("usage: show [options]\n", 0), 0u) << help;
+  for (const char* option : {"--help", "--version", "--render-size WxH", "--stats"})
+    EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option << " in\n" << help;
+  EXPECT_EQ(standardError(show), "");
+
+  show = startShow(wineEnvironment(), {}, windowsDist, {"--version"});
+  code = waitForExitOrStop(show, 60000);
+  ASSERT_TRUE(code.has_value()) << "show.exe --version still ran after 60 s";
+  EXPECT_EQ(*code, 0) << standardError(show);
+  EXPECT_TRUE(std::regex_match(standardOutput(show), std::regex("show [0-9]+\\.[0-9]+\\.[0-9]+\r?\n")))
+      << standardOutput(show);
+
+  show = startShow(wineEnvironment(), {}, windowsDist, {"--render-size", "1280by720"});
+  code = waitForExitOrStop(show, 60000);
+  ASSERT_TRUE(code.has_value()) << "show.exe with a bad render size still ran after 60 s";
+  EXPECT_EQ(*code, 2);
+  const std::string refusal = standardError(show);
+  EXPECT_NE(refusal.find("show: --render-size takes WIDTHxHEIGHT"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("usage: show [options]"), std::string::npos) << refusal;
+  EXPECT_EQ(standardOutput(show), "");
 }
 
 TEST_F(WinePlayerTest, LoadingScreenMatchesTheLinuxPlayers) {
