@@ -1,5 +1,5 @@
-// mode_programs.cpp — owns the per-mode copies of the programs with pass modes, their build and
-// the copying of uniform values into them.
+// mode_programs.cpp — owns the per-mode copies of the programs with pass modes (one per class of
+// scene switch values met), their build and the copying of uniform values into them.
 #include "gpu/mode_programs.h"
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "core/dyn_array.h"
 #include "core/fatal.h"
 #include "gpu/program_table.h"
+#include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 
 namespace {
@@ -25,10 +26,21 @@ struct ModeCopy {
   DynArray<CopiedUniform> uniforms;
 };
 
+// The per-scene switches a copy may have fixed, each as the class of values its uses tell
+// apart, so that a switch held at one value costs a copy only once.
+enum : uint32_t {
+  skyForMisses = 1,    // skySource above 0
+  skyAsFog = 2,        // skySource above 0.5
+  overlayOn = 4,       // overlaySwitch above 0.5
+  debugViewOff = 8,    // debugView exactly 0
+  switchClasses = 16,  // every combination of the above
+};
+
 struct ModePrograms {
   uint32_t stamp = 0;  // programStamp of the program the copies were made from; 0: not looked at yet
   bool hasModes = false;
-  ModeCopy copies[modeCount];
+  bool hasSky = false, hasOverlay = false, hasDebugView = false;  // which switches the program declares
+  ModeCopy copies[modeCount][switchClasses];
 };
 
 ModePrograms modePrograms[programCount];
@@ -113,23 +125,58 @@ void listUniforms(int32_t i, ModeCopy& copy) {
   }
 }
 
-void buildCopies(int32_t i, ModePrograms& entry) {
-  for (int m = 0; m < modeCount; ++m) {
-    char defines[64];
-    std::snprintf(defines, sizeof defines, "#define PASS_MODE %d.0\n", static_cast<int>(copiedPassModes[m]));
-    char error[640] = {};
-    ModeCopy& copy = entry.copies[m];
-    copy.program = buildProgramCopy(i, defines, error, sizeof error);
-    if (copy.program == 0) fatalStop("program %d, built for pass mode %d: %s", i, copiedPassModes[m], error);
-    listUniforms(i, copy);
+// Whether program i has an active uniform of that name at that location.
+bool declares(int32_t i, const char* name, GLint location) {
+  return gl.glGetUniformLocation(programHandle(i), name) == location;
+}
+
+// The switch classes of the values program i holds now.
+uint32_t switchesOf(int32_t i, const ModePrograms& entry) {
+  GLuint original = programHandle(i);
+  uint32_t switches = 0;
+  GLfloat value = 0.0f;
+  if (entry.hasSky) {
+    gl.glGetUniformfv(original, skySourceLocation, &value);
+    if (value > 0.0f) switches |= skyForMisses;
+    if (value > 0.5f) switches |= skyAsFog;
   }
+  if (entry.hasOverlay) {
+    gl.glGetUniformfv(original, overlaySwitchLocation, &value);
+    if (value > 0.5f) switches |= overlayOn;
+  }
+  if (entry.hasDebugView) {
+    gl.glGetUniformfv(original, marchDebugViewLocation, &value);
+    if (value == 0.0f) switches |= debugViewOff;
+  }
+  return switches;
+}
+
+void buildCopy(int32_t i, const ModePrograms& entry, int slot, uint32_t switches, ModeCopy& copy) {
+  // A value standing for each class: the shaders only compare the switches with 0 and 0.5.
+  char defines[256];
+  int n = std::snprintf(defines, sizeof defines, "#define PASS_MODE %d.0\n",
+                        static_cast<int>(copiedPassModes[slot]));
+  auto add = [&](const char* line) {
+    n += std::snprintf(defines + n, sizeof defines - static_cast<size_t>(n), "%s\n", line);
+  };
+  if (entry.hasSky)
+    add((switches & skyAsFog)       ? "#define SKY_SOURCE 1.0"
+        : (switches & skyForMisses) ? "#define SKY_SOURCE 0.25"
+                                    : "#define SKY_SOURCE 0.0");
+  if (entry.hasOverlay)
+    add((switches & overlayOn) ? "#define OVERLAY_SWITCH 1.0" : "#define OVERLAY_SWITCH 0.0");
+  if (entry.hasDebugView && (switches & debugViewOff)) add("#define DEBUG_VIEW_OFF");
+  char error[640] = {};
+  copy.program = buildProgramCopy(i, defines, error, sizeof error);
+  if (copy.program == 0) fatalStop("program %d, built for pass mode %d: %s", i, copiedPassModes[slot], error);
+  listUniforms(i, copy);
 }
 
 void releaseCopies(ModePrograms& entry) {
-  for (ModeCopy& copy : entry.copies) {
-    if (copy.program) gl.glDeleteProgram(copy.program);
-    copy.program = 0;
-    copy.uniforms.reset();
+  for (ModeCopy* mode = entry.copies[0]; mode != entry.copies[0] + modeCount * switchClasses; ++mode) {
+    if (mode->program) gl.glDeleteProgram(mode->program);
+    mode->program = 0;
+    mode->uniforms.reset();
   }
 }
 
@@ -217,20 +264,24 @@ void useModeProgram(int32_t i, int32_t mode) {
     if (programRebuilt(i)) {
       releaseCopies(entry);
     } else {
-      for (ModeCopy& copy : entry.copies) {
-        copy.program = 0;
-        copy.uniforms.reset();
+      for (ModeCopy* copy = entry.copies[0]; copy != entry.copies[0] + modeCount * switchClasses; ++copy) {
+        copy->program = 0;
+        copy->uniforms.reset();
       }
     }
     entry.stamp = stamp;
     // A program rebuilt from edited texts gets none: copies from the table's texts would not
     // draw what it draws.
     entry.hasModes = stamp != 0 && !programRebuilt(i) && fragmentHasPassModes(i);
-    if (entry.hasModes) buildCopies(i, entry);
+    entry.hasSky = entry.hasModes && declares(i, "skySource", skySourceLocation);
+    entry.hasOverlay = entry.hasModes && declares(i, "overlaySwitch", overlaySwitchLocation);
+    entry.hasDebugView = entry.hasModes && declares(i, "debugView", marchDebugViewLocation);
   }
   int slot = modeSlot(mode);
   if (!entry.hasModes || slot < 0) return;
-  const ModeCopy& copy = entry.copies[slot];
+  uint32_t switches = switchesOf(i, entry);
+  ModeCopy& copy = entry.copies[slot][switches];
+  if (copy.program == 0) buildCopy(i, entry, slot, switches, copy);
   gl.glUseProgram(copy.program);
   copyUniforms(programHandle(i), copy);
 }

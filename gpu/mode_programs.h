@@ -12,7 +12,9 @@ constexpr int32_t copiedPassModes[] = {1, 2, 5, 8};
 
 // Makes current the copy of program i for pass mode `mode`, with every active uniform of the
 // copy set to the value program i holds, so that whatever was set on program i draws alike.
-// The copy is built at its first use. Program i itself stays current when it has no pass modes
+// The scene switches program i declares (sky source, overlay, a debug view of 0) are fixed in
+// the copy as the class of the value program i holds, one copy per class met. A copy is built
+// at its first use. Program i itself stays current when it has no pass modes
 // (its fragment text has no PASS_MODE switch), for a mode outside copiedPassModes, and once it
 // has been rebuilt from other texts than the table's. A copy that does not build stops the
 // player with the driver's reason.

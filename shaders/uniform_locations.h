@@ -40,6 +40,9 @@ constexpr int marchFallbackStartLocation = 12;  // float, start of reflected ray
 // float: 10 and 11 put the G-buffer march's steps in output 0's colour, from the cone pre-pass's
 // start and from the fallback start.
 constexpr int marchDebugViewLocation = 24;
+constexpr int overlaySwitchLocation = 32;  // float, above 0.5 draws the sequencer overlay on the lit picture
+// float: above 0 the scene sky colours missed rays, above 0.5 it is also the fog colour.
+constexpr int skySourceLocation = 34;
 // Where the built-in samplers and images sit: away from every location the engine sets. A
 // program with several takes them in this order.
 constexpr int samplerLocation = 1020;

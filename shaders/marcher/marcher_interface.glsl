@@ -18,14 +18,28 @@ layout(location = 20) uniform float unused20 = 0.0;
 layout(location = 21) uniform float unused21 = 0.0;
 layout(location = 22) uniform float unused22 = 0.0;
 layout(location = 23) uniform float unused23 = 0.0;
+#ifdef DEBUG_VIEW_OFF
+const float debugView = 0.0;
+#else
 layout(location = MARCH_DEBUG_VIEW_LOCATION) uniform float debugView = 0.0;
+#endif
 layout(location = 25) uniform float missThreshold = 10.0;  // in pixel sizes
 layout(location = 26) uniform float normalStepScale = 1.0;
 layout(location = 27) uniform vec3 fogColour = vec3(0.05, 0.1, 0.15);
 layout(location = 29) uniform float missRoughness = 0.3;  // environment blur for missed rays
 layout(location = 30) uniform vec3 missTint = vec3(1.0);
-layout(location = 32) uniform float overlaySwitch = 0.0;
-layout(location = 34) uniform float skySource = 0.0;  // >0 scene sky for misses, >0.5 also as fog
+// A pass-mode copy may have these switches fixed to the value the program holds, for the same
+// reason as its mode (see below); their uses only compare them with 0 and 0.5.
+#ifdef OVERLAY_SWITCH
+const float overlaySwitch = OVERLAY_SWITCH;
+#else
+layout(location = OVERLAY_SWITCH_LOCATION) uniform float overlaySwitch = 0.0;
+#endif
+#ifdef SKY_SOURCE
+const float skySource = SKY_SOURCE;
+#else
+layout(location = SKY_SOURCE_LOCATION) uniform float skySource = 0.0;  // >0 scene sky for misses, >0.5 also as fog
+#endif
 layout(location = 35) uniform float grazingSwitch = 1.0;
 layout(location = 36) uniform float reflectionWeight = 1.0;  // 0 also skips the reflection pass
 layout(location = 38) uniform float bumpSwitch = 1.0;

@@ -6,22 +6,28 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "gpu/program_table.h"
 #include "shaders/stage_texts.h"
+#include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
 
-// Red from the uniforms, green from the int, blue the mode a tenth: what the copy drew with.
-const char* const modeFragment = R"(#version 430
+// The pass index and the mode as a copy fixes it.
+const std::string modeHeader = R"(#version 430
 layout(location = 1023) uniform float passIndex = 0.0;
 #ifdef PASS_MODE
 const float passMode = PASS_MODE;
 #else
 #define passMode passIndex
 #endif
-layout(location = 3) uniform vec3 tint = vec3(0.0);
+)";
+
+// Red from the uniforms, green from the int, blue the mode a tenth: what the copy drew with.
+const std::string modeFragment = modeHeader + R"(layout(location = 3) uniform vec3 tint = vec3(0.0);
 layout(location = 10) uniform float weights[2] = float[2](0.0, 0.0);
 layout(location = 12) uniform int level = 0;
 out vec4 colour;
@@ -34,13 +40,36 @@ out vec4 colour;
 void main() { colour = vec4(0.0, 0.0, passIndex / 10.0, 1.0); }
 )";
 
+// The per-scene switches as their uses tell them apart: red the sky source, green the overlay,
+// blue the debug view a tenth.
+const std::string switchFragment = modeHeader + R"(#ifdef SKY_SOURCE
+const float skySource = SKY_SOURCE;
+#else
+layout(location = 34) uniform float skySource = 0.0;
+#endif
+#ifdef OVERLAY_SWITCH
+const float overlaySwitch = OVERLAY_SWITCH;
+#else
+layout(location = 32) uniform float overlaySwitch = 0.0;
+#endif
+#ifdef DEBUG_VIEW_OFF
+const float debugView = 0.0;
+#else
+layout(location = 24) uniform float debugView = 0.0;
+#endif
+out vec4 colour;
+void main() {
+  colour = vec4(skySource > 0.5 ? 1.0 : skySource > 0.0 ? 0.5 : 0.0, overlaySwitch > 0.5 ? 1.0 : 0.0,
+                debugView / 10.0, 1.0);
+}
+)";
+
 const char* const* const fullScreenVS = &stageTexts[1];
-const char* const texts[] = {modeFragment, plainFragment};
-const ShaderStage stages[] = {{GL_VERTEX_SHADER, fullScreenVS},
-                              {GL_FRAGMENT_SHADER, &texts[0]},
-                              {GL_VERTEX_SHADER, fullScreenVS},
-                              {GL_FRAGMENT_SHADER, &texts[1]}};
-const int counts[] = {2, 2};
+const char* const texts[] = {modeFragment.c_str(), plainFragment, switchFragment.c_str()};
+const ShaderStage stages[] = {{GL_VERTEX_SHADER, fullScreenVS}, {GL_FRAGMENT_SHADER, &texts[0]},
+                              {GL_VERTEX_SHADER, fullScreenVS}, {GL_FRAGMENT_SHADER, &texts[1]},
+                              {GL_VERTEX_SHADER, fullScreenVS}, {GL_FRAGMENT_SHADER, &texts[2]}};
+const int counts[] = {2, 2, 2};
 
 GLint currentProgram() {
   GLint current = 0;
@@ -60,9 +89,9 @@ class ModeProgramsTest : public testing::Test {
     createTestGlContext();
     saved = programTable;
     programTable.stageTable = stages;
-    programTable.stageTotal = 4;
+    programTable.stageTotal = 6;
     programTable.stageCounts = counts;
-    programTable.programTotal = 2;
+    programTable.programTotal = 3;
     buildPrograms(nullptr);
   }
   void TearDown() override {
@@ -118,6 +147,40 @@ TEST_F(ModeProgramsTest, AProgramWithoutModesAnotherModeAndARebuiltProgramDrawAs
   useModeProgram(0, 8);
   EXPECT_EQ(currentProgram(), static_cast<GLint>(programHandle(0)));
   EXPECT_EQ(drawn(), (TestPixel{0, 0, 128, 255}));
+}
+
+TEST_F(ModeProgramsTest, TheSceneSwitchesAreFixedInACopyPerValueClassAndADebugViewStaysAUniform) {
+  struct Case {
+    float sky, overlay, debug;
+    TestPixel pixel;
+    bool debugFixed;
+  } cases[] = {
+      {0.0f, 0.0f, 0.0f, {0, 0, 0, 255}, true},
+      {0.3f, 1.0f, 0.0f, {128, 255, 0, 255}, true},
+      {0.8f, 0.2f, 3.0f, {255, 0, 76, 255}, false},
+      {0.7f, 0.0f, 6.0f, {255, 0, 153, 255}, false},  // same classes: the copy of the last case
+  };
+  GLint previous = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.debug);
+    useProgram(2);
+    gl.glUniform1f(skySourceLocation, c.sky);
+    gl.glUniform1f(overlaySwitchLocation, c.overlay);
+    gl.glUniform1f(marchDebugViewLocation, c.debug);
+    useModeProgram(2, 8);
+    GLint copy = currentProgram();
+    EXPECT_NE(copy, static_cast<GLint>(programHandle(2)));
+    EXPECT_EQ(gl.glGetUniformLocation(copy, "skySource"), -1);
+    EXPECT_EQ(gl.glGetUniformLocation(copy, "overlaySwitch"), -1);
+    EXPECT_EQ(gl.glGetUniformLocation(copy, "debugView") == -1, c.debugFixed);
+    EXPECT_EQ(drawn(), c.pixel);
+    if (c.debug == 6.0f) {
+      EXPECT_EQ(copy, previous);
+    } else {
+      EXPECT_NE(copy, previous);
+    }
+    previous = copy;
+  }
 }
 
 }  // namespace
