@@ -33,13 +33,15 @@ enum : uint32_t {
   skyAsFog = 2,        // skySource above 0.5
   overlayOn = 4,       // overlaySwitch above 0.5
   debugViewOff = 8,    // debugView exactly 0
-  switchClasses = 16,  // every combination of the above
+  nebulaSky = 16,      // skyChoice at or above 0.5
+  switchClasses = 32,  // every combination of the above
 };
 
 struct ModePrograms {
   uint32_t stamp = 0;  // programStamp of the program the copies were made from; 0: not looked at yet
   bool hasModes = false;
-  bool hasSky = false, hasOverlay = false, hasDebugView = false;  // which switches the program declares
+  // Which switches the program declares.
+  bool hasSky = false, hasOverlay = false, hasDebugView = false, hasSkyChoice = false;
   ModeCopy copies[modeCount][switchClasses];
 };
 
@@ -148,6 +150,10 @@ uint32_t switchesOf(int32_t i, const ModePrograms& entry) {
     gl.glGetUniformfv(original, marchDebugViewLocation, &value);
     if (value == 0.0f) switches |= debugViewOff;
   }
+  if (entry.hasSkyChoice) {
+    gl.glGetUniformfv(original, skyChoiceLocation, &value);
+    if (value >= 0.5f) switches |= nebulaSky;
+  }
   return switches;
 }
 
@@ -166,6 +172,7 @@ void buildCopy(int32_t i, const ModePrograms& entry, int slot, uint32_t switches
   if (entry.hasOverlay)
     add((switches & overlayOn) ? "#define OVERLAY_SWITCH 1.0" : "#define OVERLAY_SWITCH 0.0");
   if (entry.hasDebugView && (switches & debugViewOff)) add("#define DEBUG_VIEW_OFF");
+  if (entry.hasSkyChoice) add((switches & nebulaSky) ? "#define SKY_CHOICE 1.0" : "#define SKY_CHOICE 0.0");
   char error[640] = {};
   copy.program = buildProgramCopy(i, defines, error, sizeof error);
   if (copy.program == 0) fatalStop("program %d, built for pass mode %d: %s", i, copiedPassModes[slot], error);
@@ -276,6 +283,7 @@ void useModeProgram(int32_t i, int32_t mode) {
     entry.hasSky = entry.hasModes && declares(i, "skySource", skySourceLocation);
     entry.hasOverlay = entry.hasModes && declares(i, "overlaySwitch", overlaySwitchLocation);
     entry.hasDebugView = entry.hasModes && declares(i, "debugView", marchDebugViewLocation);
+    entry.hasSkyChoice = entry.hasModes && declares(i, "skyChoice", skyChoiceLocation);
   }
   int slot = modeSlot(mode);
   if (!entry.hasModes || slot < 0) return;

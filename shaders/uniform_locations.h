@@ -43,6 +43,8 @@ constexpr int marchDebugViewLocation = 24;
 constexpr int overlaySwitchLocation = 32;  // float, above 0.5 draws the sequencer overlay on the lit picture
 // float: above 0 the scene sky colours missed rays, above 0.5 it is also the fog colour.
 constexpr int skySourceLocation = 34;
+// float, below 0.5 the cloudy sky of the stage scenes, else the nebula.
+constexpr int skyChoiceLocation = 570;
 // Where the built-in samplers and images sit: away from every location the engine sets. A
 // program with several takes them in this order.
 constexpr int samplerLocation = 1020;

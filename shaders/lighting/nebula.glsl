@@ -1,6 +1,11 @@
 // nebula.glsl — the procedural nebula of the space skies: three noise channels mixed with
 // three colours.
-layout(location = 570) uniform float skyChoice = 0.0;  // below 0.5 cloudySky, else nebula
+// A pass-mode copy may have it fixed to the class of the value the program holds.
+#ifdef SKY_CHOICE
+const float skyChoice = SKY_CHOICE;
+#else
+layout(location = SKY_CHOICE_LOCATION) uniform float skyChoice = 0.0;  // below 0.5 cloudySky, else nebula
+#endif
 layout(location = 571) uniform float nebulaOffset = 0.0;
 layout(location = 572) uniform float nebulaScale = 1.0;
 layout(location = 573) uniform float nebulaSpread = 0.5;  // frequency spread of the channels

@@ -40,8 +40,8 @@ out vec4 colour;
 void main() { colour = vec4(0.0, 0.0, passIndex / 10.0, 1.0); }
 )";
 
-// The per-scene switches as their uses tell them apart: red the sky source, green the overlay,
-// blue the debug view a tenth.
+// The per-scene switches as their uses tell them apart: red the sky source, green the overlay
+// or else half for the nebula sky choice, blue the debug view a tenth.
 const std::string switchFragment = modeHeader + R"(#ifdef SKY_SOURCE
 const float skySource = SKY_SOURCE;
 #else
@@ -57,10 +57,15 @@ const float debugView = 0.0;
 #else
 layout(location = 24) uniform float debugView = 0.0;
 #endif
+#ifdef SKY_CHOICE
+const float skyChoice = SKY_CHOICE;
+#else
+layout(location = 570) uniform float skyChoice = 0.0;
+#endif
 out vec4 colour;
 void main() {
-  colour = vec4(skySource > 0.5 ? 1.0 : skySource > 0.0 ? 0.5 : 0.0, overlaySwitch > 0.5 ? 1.0 : 0.0,
-                debugView / 10.0, 1.0);
+  colour = vec4(skySource > 0.5 ? 1.0 : skySource > 0.0 ? 0.5 : 0.0,
+                overlaySwitch > 0.5 ? 1.0 : skyChoice < 0.5 ? 0.0 : 0.5, debugView / 10.0, 1.0);
 }
 )";
 
@@ -151,14 +156,14 @@ TEST_F(ModeProgramsTest, AProgramWithoutModesAnotherModeAndARebuiltProgramDrawAs
 
 TEST_F(ModeProgramsTest, TheSceneSwitchesAreFixedInACopyPerValueClassAndADebugViewStaysAUniform) {
   struct Case {
-    float sky, overlay, debug;
+    float sky, overlay, debug, choice;
     TestPixel pixel;
     bool debugFixed;
   } cases[] = {
-      {0.0f, 0.0f, 0.0f, {0, 0, 0, 255}, true},
-      {0.3f, 1.0f, 0.0f, {128, 255, 0, 255}, true},
-      {0.8f, 0.2f, 3.0f, {255, 0, 76, 255}, false},
-      {0.7f, 0.0f, 6.0f, {255, 0, 153, 255}, false},  // same classes: the copy of the last case
+      {0.0f, 0.0f, 0.0f, 0.0f, {0, 0, 0, 255}, true},
+      {0.3f, 1.0f, 0.0f, 0.2f, {128, 255, 0, 255}, true},
+      {0.8f, 0.2f, 3.0f, 1.0f, {255, 128, 76, 255}, false},
+      {0.7f, 0.0f, 6.0f, 0.6f, {255, 128, 153, 255}, false},  // same classes: the copy of the last case
   };
   GLint previous = 0;
   for (const Case& c : cases) {
@@ -167,11 +172,13 @@ TEST_F(ModeProgramsTest, TheSceneSwitchesAreFixedInACopyPerValueClassAndADebugVi
     gl.glUniform1f(skySourceLocation, c.sky);
     gl.glUniform1f(overlaySwitchLocation, c.overlay);
     gl.glUniform1f(marchDebugViewLocation, c.debug);
+    gl.glUniform1f(skyChoiceLocation, c.choice);
     useModeProgram(2, 8);
     GLint copy = currentProgram();
     EXPECT_NE(copy, static_cast<GLint>(programHandle(2)));
     EXPECT_EQ(gl.glGetUniformLocation(copy, "skySource"), -1);
     EXPECT_EQ(gl.glGetUniformLocation(copy, "overlaySwitch"), -1);
+    EXPECT_EQ(gl.glGetUniformLocation(copy, "skyChoice"), -1);
     EXPECT_EQ(gl.glGetUniformLocation(copy, "debugView") == -1, c.debugFixed);
     EXPECT_EQ(drawn(), c.pixel);
     if (c.debug == 6.0f) {
