@@ -196,15 +196,19 @@ class PlayerOnDummyDriverTest : public ::testing::Test {
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(directory);
   }
+  // Waits up to 5 s for the playback thread to open its device; the test checks that it did.
+  static void waitForTheDevice() {
+    Clock::time_point start = Clock::now();
+    while (!musicPlayer.device.load() && secondsSince(start) < 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   std::filesystem::path previous, directory;
 };
 
 TEST_F(PlayerOnDummyDriverTest, ShowTimeAdvancesAt138BeatsPerMinute) {
   std::filesystem::copy_file(SHOW_MUSIC_FILE, "music.ogg");
   ASSERT_TRUE(startMusic());
-  Clock::time_point start = Clock::now();
-  while (!musicPlayer.device.load() && secondsSince(start) < 5)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  waitForTheDevice();
   ASSERT_NE(musicPlayer.device.load(), nullptr);
   // Paused until resumed: the loading screen time does not count.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -212,7 +216,7 @@ TEST_F(PlayerOnDummyDriverTest, ShowTimeAdvancesAt138BeatsPerMinute) {
 
   resumeMusic();
   std::vector<double> seconds, beats;
-  start = Clock::now();
+  Clock::time_point start = Clock::now();
   float last = 0;
   while (secondsSince(start) < 6.0) {
     float t = showTimeFromSamples(musicPosition());
@@ -246,9 +250,7 @@ TEST_F(PlayerOnDummyDriverTest, WithoutASoundDeviceTheShowPlaysSilentlyInRealTim
   std::filesystem::copy_file(SHOW_MUSIC_FILE, "music.ogg");
   testing::internal::CaptureStderr();
   ASSERT_TRUE(startMusic());
-  Clock::time_point start = Clock::now();
-  while (!musicPlayer.device.load() && secondsSince(start) < 5)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  waitForTheDevice();
   const std::string notice = testing::internal::GetCapturedStderr();
   ASSERT_NE(musicPlayer.device.load(), nullptr);
   EXPECT_NE(notice.find("playing silently, timed by the clock\n"), std::string::npos) << notice;
@@ -294,9 +296,7 @@ TEST_F(PlayerOnDummyDriverTest, AfterASeekThePositionIsTheAskedMomentWithinOneFr
   std::filesystem::copy_file(SHOW_MUSIC_FILE, "music.ogg");
   testing::internal::CaptureStderr();
   ASSERT_TRUE(startMusic());
-  Clock::time_point start = Clock::now();
-  while (!musicPlayer.device.load() && secondsSince(start) < 5)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  waitForTheDevice();
   testing::internal::GetCapturedStderr();
   ASSERT_NE(musicPlayer.device.load(), nullptr);
   constexpr double oneFrame = 44100.0 / 60.0;
