@@ -11,6 +11,8 @@
 #include "engine/node.h"
 #include "engine/track.h"
 #include "gpu/program_table.h"
+#include "gpu/render_target.h"
+#include "nodes/probe_filter_atlas.h"
 #include "passes/pass.h"
 #include "platform/platform.h"
 #include "shaders/program_ids.h"
@@ -26,7 +28,7 @@ constexpr int faceCount = 6;
 // Bank slots the capture overwrites: camera position, forward, up and field of view.
 constexpr int positionSlot = 18, forwardSlot = 21, upSlot = 24, fieldOfViewSlot = 27;
 // The probe filter's own locations.
-constexpr int sampleScaleLocation = 10, filterModeLocation = 20;
+constexpr int sampleScaleLocation = 10, filterModeLocation = 20, faceCornerLocation = 21;
 
 GLenum faceTarget(int face) { return GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face); }
 
@@ -124,17 +126,11 @@ float faceSampleScale(float sampleScale, int faceSize) {
   return sampleScale * shrink * shrink;
 }
 
-void prefilterFace(EnvironmentProbe& probe, int cube, int face, GLuint source, float sampleScale,
-                   bool refine) {
-  const uint32_t at = static_cast<uint32_t>(cube);
-  const int s = probe.faceSizes[at];
+void drawFilterFace(const EnvironmentProbe& probe, int cube, int face, GLuint source, float sampleScale,
+                    bool refine, int x, int y) {
+  const int s = probe.faceSizes[static_cast<uint32_t>(cube)];
   const float size = static_cast<float>(s);
-  // Each face is submitted on its own: one filter draw can take long.
-  glFlush();
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, probe.filterFramebuffer);
-  gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, faceTarget(face), probe.cubeTextures[at],
-                            0);
-  glViewport(0, 0, s, s);
+  glViewport(x, y, s, s);
   glDisable(GL_DEPTH_TEST);
   useProgram(programProbeFilter);
   // The filter samples unit 0; the scene just captured leaves its own last unit active.
@@ -147,10 +143,21 @@ void prefilterFace(EnvironmentProbe& probe, int cube, int face, GLuint source, f
   gl.glUniform3f(cameraUpLocation, basis.up.x, basis.up.y, basis.up.z);
   gl.glUniform1f(sampleScaleLocation, faceSampleScale(sampleScale, s));
   gl.glUniform1f(filterModeLocation, refine ? 1.0f : 0.0f);
+  gl.glUniform2f(faceCornerLocation, static_cast<float>(x), static_cast<float>(y));
   drawFullScreen();
   glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl.glUseProgram(0);
+}
+
+void prefilterFace(EnvironmentProbe& probe, int cube, int face, GLuint source, float sampleScale,
+                   bool refine) {
+  // Each face is submitted on its own: one filter draw can take long.
+  glFlush();
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, probe.filterFramebuffer);
+  gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, faceTarget(face),
+                            probe.cubeTextures[static_cast<uint32_t>(cube)], 0);
+  drawFilterFace(probe, cube, face, source, sampleScale, refine, 0, 0);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl.glActiveTexture(GL_TEXTURE0);
 }
 
@@ -163,14 +170,39 @@ void prefilterProbe(EnvironmentProbe& probe, float sampleScale, bool refine) {
     allocateCubes(probe, 1, probeCubeCount);
     clearCubes(probe, 1, probeCubeCount);
   }
+  // Every face is drawn into one atlas and then copied into its cube; see probe_filter_atlas.h.
+  const FilterAtlas atlas = layoutFilterAtlas(probe.faceSizes.items);
+  RenderTarget target;
+  create(target, atlas.width, atlas.height, 1, true, false);
+  bind(target);
+  // A GPU gets each face on its own, as one filter draw can take long; on a software renderer
+  // a flush would shade the face queued so far alone, on as few threads as it has tiles.
+  const bool flushEachFace = !rendererIsSoftware();
   for (int i = 1; i < probeCubeCount; ++i) {
     for (int face = 0; face < faceCount; ++face) {
-      prefilterFace(probe, i, face, sources[i], sampleScale, refine);
+      if (flushEachFace) glFlush();
+      const FilterAtlas::Corner corner = atlas.corner[i][face];
+      drawFilterFace(probe, i, face, sources[i], sampleScale, refine, corner.x, corner.y);
       loadingKeepAlive();
     }
-    generateMipmaps(probe.cubeTextures[static_cast<uint32_t>(i)]);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
+  unbind(target);
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer.name);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  gl.glActiveTexture(GL_TEXTURE0);
+  for (int i = 1; i < probeCubeCount; ++i) {
+    const uint32_t at = static_cast<uint32_t>(i);
+    const int s = probe.faceSizes[at];
+    glBindTexture(GL_TEXTURE_CUBE_MAP, probe.cubeTextures[at]);
+    for (int face = 0; face < faceCount; ++face) {
+      const FilterAtlas::Corner corner = atlas.corner[i][face];
+      glCopyTexSubImage2D(faceTarget(face), 0, 0, 0, corner.x, corner.y, s, s);
+    }
+    gl.glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  }
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  destroy(target);
   if (refine) {
     for (int i = 1; i < probeCubeCount; ++i) glDeleteTextures(1, &sources[i]);
   }

@@ -24,7 +24,9 @@ void createProbesFromTable();
 void captureProbe(EnvironmentProbe& probe);
 
 // Cubes 1 to 10 filtered from cube 0 (refine false) or each from its own last result (refine
-// true, the probe filter's smoothing mode); sampleScale scales the samples per pixel.
+// true, the probe filter's smoothing mode); sampleScale scales the samples per pixel. The sixty
+// faces are drawn into one atlas (nodes/probe_filter_atlas.h) and copied into their cubes, texel
+// for texel what prefilterFace draws; framebuffer 0 and the viewport are as before afterwards.
 void prefilterProbe(EnvironmentProbe& probe, float sampleScale, bool refine);
 
 // The share of the probe filter's full sample counts that a probe build takes on a software
@@ -51,7 +53,12 @@ constexpr float quickSampleScale = 0.02f, finalSampleScale = 0.2f;
 float faceSampleScale(float sampleScale, int faceSize);
 
 // Draws face `face` of cube `cube` of the probe from the source cube map with the probe filter
-// (refine: its smoothing mode); leaves framebuffer 0 bound and texture unit 0 selected.
+// (refine: its smoothing mode) into the bound framebuffer, the face's lower-left pixel at (x, y);
+// leaves no program, and unit 0 selected with no cube map.
+void drawFilterFace(const EnvironmentProbe& probe, int cube, int face, GLuint source, float sampleScale,
+                    bool refine, int x, int y);
+// The same face drawn straight into its cube, submitted on its own: what a pass's atlas copies
+// equal. Leaves framebuffer 0 bound and texture unit 0 selected.
 void prefilterFace(EnvironmentProbe& probe, int cube, int face, GLuint source, float sampleScale,
                    bool refine);
 

@@ -7,6 +7,8 @@ layout(location = CAMERA_UP_LOCATION) uniform vec3 faceUp = vec3(0.0, 1.0, 0.0);
 // Scales the samples per pixel, so that smaller faces of rougher cubes get more of them.
 layout(location = 10) uniform float sampleScale = 1.0;
 layout(location = 20) uniform float filterMode = 0.0;
+// The face's lower-left pixel in the target: a pass draws every face of a probe into one atlas.
+layout(location = 21) uniform vec2 faceCorner = vec2(0.0);
 layout(location = PARTICLE_STATE_SIZE_LOCATION) uniform float declaredSide = 256.0;  // declared, not read
 layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelSize = vec2(1.0 / 512.0);
 layout(location = SAMPLER_LOCATION, binding = 0) uniform samplerCube source;
@@ -20,8 +22,12 @@ vec3 rotateAbout(vec3 v, vec3 k, float angle) {
   return v * c + cross(k, v) * s + k * dot(k, v) * (1.0 - c);
 }
 
+// The pixel within the face, wherever in the target the face is drawn: the direction and the
+// random sequence depend on it alone.
+vec2 facePixel() { return gl_FragCoord.xy - faceCorner; }
+
 float sampleFraction(int i) {
-  return fract(100.0 * (0.5 + cellRandom(vec3(gl_FragCoord.xy * 1000.0, float(i)))) * 0.5);
+  return fract(100.0 * (0.5 + cellRandom(vec3(facePixel() * 1000.0, float(i)))) * 0.5);
 }
 
 // An axis at right angles to d: from cross(y, d), or from x where d lies along y.
@@ -69,11 +75,12 @@ vec3 smoothing(vec3 d) {
   // to it otherwise, like the specular mode.
   float faceScale = (256.0 * pixelSize.y) * (256.0 * pixelSize.y);
   int count = max(1, int(1000.0 * sampleScale / faceScale + 0.5));
+  vec2 pixel = facePixel();
   vec3 sum = vec3(0.0);
   float weights = 0.0;
   for (int i = 0; i < count; ++i) {
-    vec3 random = vec3(cellRandom(vec3(gl_FragCoord.xy, float(i))), cellRandom(vec3(gl_FragCoord.yx, float(i) + 0.5)),
-                       cellRandom(vec3(float(i), gl_FragCoord.xy)));
+    vec3 random = vec3(cellRandom(vec3(pixel, float(i))), cellRandom(vec3(pixel.yx, float(i) + 0.5)),
+                       cellRandom(vec3(float(i), pixel)));
     vec3 axis = cross(random - 0.5, d);
     axis = dot(axis, axis) > 1e-12 ? normalize(axis) : perpendicular(d);
     float u = sampleFraction(i);
@@ -88,7 +95,7 @@ vec3 smoothing(vec3 d) {
 void main() {
   vec2 resolution = 1.0 / pixelSize;
   // A 90-degree face: the view plane sits at half the face's height in front of the camera.
-  vec3 local = normalize(vec3((gl_FragCoord.xy - 0.5 * resolution) / resolution.y,
+  vec3 local = normalize(vec3((facePixel() - 0.5 * resolution) / resolution.y,
                               -0.5 / tan(0.5 * 3.1415 * 90.0 / 180.0)));
   vec3 right = normalize(cross(faceForward, faceUp));
   vec3 d = normalize(mat3(right, faceUp, -faceForward) * local);

@@ -241,6 +241,52 @@ TEST_F(ProbeBuildTest, FilteringSpreadsTheCaptureIntoEveryRougherCubeAndRefining
   EXPECT_EQ(renderWidth, 1280);
 }
 
+// Every texel of level 0 of every face of cubes first to 10 of the probe.
+std::vector<std::array<float, 4>> probeTexels(const EnvironmentProbe& probe, int first = 0) {
+  std::vector<std::array<float, 4>> texels;
+  for (int cube = first; cube < probeCubeCount; ++cube) {
+    const uint32_t at = static_cast<uint32_t>(cube);
+    for (int face = 0; face < 6; ++face) {
+      auto t = faceTexels(probe.cubeTextures[at], face, 0, probe.faceSizes[at]);
+      texels.insert(texels.end(), t.begin(), t.end());
+    }
+  }
+  return texels;
+}
+
+// A pass draws its faces side by side in one atlas; each must come out as the face drawn alone
+// into its own cube, where the filter's directions and random sequence start at the corner.
+TEST_F(ProbeBuildTest, AFilterPassThroughTheAtlasEqualsEveryFaceFilteredIntoItsOwnCube) {
+  EnvironmentProbe probe, alone;
+  probe.time = 210;
+  captureProbe(probe);
+  allocateProbe(alone);
+  for (bool refine : {false, true}) {
+    SCOPED_TRACE(refine ? "refining" : "filtering");
+    for (int cube = 1; cube < probeCubeCount; ++cube) {
+      const GLuint source = refine ? probe.cubeTextures[static_cast<uint32_t>(cube)] : probe.cubeTextures[0];
+      for (int face = 0; face < 6; ++face) prefilterFace(alone, cube, face, source, 0.004f, refine);
+    }
+    glViewport(1, 2, 30, 40);
+    prefilterProbe(probe, 0.004f, refine);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 30, 40}))
+        << "the caller's";
+    const std::vector<std::array<float, 4>> atlas = probeTexels(probe, 1), faces = probeTexels(alone, 1);
+    ASSERT_EQ(atlas.size(), faces.size());
+    int differ = 0, unlikeTheFirst = 0;
+    for (size_t i = 0; i < atlas.size(); ++i) {
+      differ += atlas[i] != faces[i];
+      unlikeTheFirst += faces[i] != faces[0];
+    }
+    EXPECT_EQ(differ, 0) << "of " << atlas.size() << " texels";
+    // The faces see six colours and the samples scatter: a misplaced face could not match.
+    EXPECT_GT(unlikeTheFirst, int(atlas.size()) / 2);
+  }
+  for (GLuint cube : alone.cubeTextures) glDeleteTextures(1, &cube);
+}
+
 // Loading-screen state for a build in the middle of start-up: a picture is up, more will follow.
 class ProbeBuildLoadingTest : public ProbeBuildTest {
  protected:
@@ -337,19 +383,6 @@ TEST_F(ProbeBuildLoadingTest, TheRedrawsBetweenFacesWaitForTheirInterval) {
   captureProbe(probe);
   EXPECT_EQ(painter->calls.size(), 6u);
   EXPECT_EQ(swaps, swapsBefore);
-}
-
-// Every texel of level 0 of every face of every cube of the probe.
-std::vector<std::array<float, 4>> probeTexels(const EnvironmentProbe& probe) {
-  std::vector<std::array<float, 4>> texels;
-  for (int cube = 0; cube < probeCubeCount; ++cube) {
-    const uint32_t at = static_cast<uint32_t>(cube);
-    for (int face = 0; face < 6; ++face) {
-      auto t = faceTexels(probe.cubeTextures[at], face, 0, probe.faceSizes[at]);
-      texels.insert(texels.end(), t.begin(), t.end());
-    }
-  }
-  return texels;
 }
 
 // Whether the bar is redrawn after a face depends on how long the face took, so on the
