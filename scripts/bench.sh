@@ -5,7 +5,8 @@
 #
 # With --against REV: the A/B benchmark. Builds show-render of REV in a git worktree under
 # build/against/ and of this working tree in build/, renders the same stills with both in turn,
-# round after round (the order swapped every round, so a load that drifts charges both alike),
+# round after round (the order swapped every round, so a load that drifts charges both alike;
+# still by still when REV renders a still a process),
 # and prints each pass position's median GPU time for both and their ratio: on a shared machine
 # the only figure that holds. Every run's profile stays in the folder it names.
 set -euo pipefail
@@ -148,47 +149,59 @@ showArgs=()
 # The player's renderer compiles with its optimisation on; the test environment turns it off.
 unset GALLIVM_PERF
 
-# Writes one profile of every still. A show-render from before the lists of beats renders
-# them one process each, their rows gathered into one file.
-renderStills() {  # binary, profile to write, folder for the pictures
-  local binary="$1" profile="$2" pictures="$3"
-  mkdir -p "${pictures}"
+# Whether a show-render takes lists of beats; one from before them renders a still a process.
+takesBeatLists() {  # binary
   local usage
-  usage="$("${binary}" --help 2>&1 || true)"
-  if [[ "${usage}" == *"B1,B2"* ]]; then
-    "${binary}" --beats "${beats}" --settle "${settle}" --size "${size}" --out "${pictures}" \
-      --profile "${profile}" --quiet "${showArgs[@]}" >"${profile%.csv}.log" 2>&1
-  else
-    local beat part="${pictures}/part.csv"
-    : >"${profile}"
-    for beat in ${beats//,/ }; do
-      "${binary}" --beat "${beat}" --settle "${settle}" --size "${size}" --out "${pictures}/${beat}.png" \
-        --profile "${part}" --quiet "${showArgs[@]}" >>"${profile%.csv}.log" 2>&1
-      if [ -s "${profile}" ]; then tail -n +2 "${part}" >>"${profile}"; else cat "${part}" >"${profile}"; fi
-    done
-  fi
+  usage="$("$1" --help 2>&1 || true)"
+  [[ "${usage}" == *"B1,B2"* ]]
 }
 
+# Renders the stills given (one beat, or a list for a show-render that takes lists) and appends
+# their rows to the profile.
+renderStills() {  # binary, profile to append to, folder for the pictures, beats
+  local binary="$1" profile="$2" pictures="$3" list="$4" part="$3/part.csv"
+  mkdir -p "${pictures}"
+  if [[ "${list}" == *,* ]]; then
+    "${binary}" --beats "${list}" --settle "${settle}" --size "${size}" --out "${pictures}" \
+      --profile "${part}" --quiet "${showArgs[@]}" >>"${profile%.csv}.log" 2>&1 || return 1
+  else
+    "${binary}" --beat "${list}" --settle "${settle}" --size "${size}" --out "${pictures}/${list}.png" \
+      --profile "${part}" --quiet "${showArgs[@]}" >>"${profile%.csv}.log" 2>&1 || return 1
+  fi
+  if [ -s "${profile}" ]; then tail -n +2 "${part}" >>"${profile}"; else cat "${part}" >"${profile}"; fi
+}
+
+# Both sides render every still in turn, the order swapped every round. When one side renders a
+# still a process, the other does too and the turns go still by still: a whole round of the slow
+# side takes minutes, and a load that changes within them would otherwise charge one side only.
+stepBeats=("${beats}")
+if ! takesBeatLists "${againstBinary}" || ! takesBeatLists "${thisBinary}"; then
+  IFS=, read -r -a stepBeats <<<"${beats}"
+fi
 echo "bench: ${short} against this tree (${thisLabel}): stills at ${beats}, ${size}, settle ${settle}," \
-  "${rounds} rounds, LP_NUM_THREADS=${LP_NUM_THREADS:-unset}; profiles in ${runs}" >&2
+  "${rounds} rounds, LP_NUM_THREADS=${LP_NUM_THREADS:-unset}, ${#stepBeats[@]} turns a round; profiles in ${runs}" >&2
 againstProfiles=() thisProfiles=()
 for ((round = 1; round <= rounds; ++round)); do
   order=(against this)
   [ $((round % 2)) = 1 ] || order=(this against)
-  for side in "${order[@]}"; do
-    start=${SECONDS}
-    profile="${runs}/${side}-${round}.csv"
-    if [ "${side}" = against ]; then
-      renderStills "${againstBinary}" "${profile}" "${runs}/pictures-${side}" ||
-        { echo "bench: show-render of ${short} failed (log: ${profile%.csv}.log)" >&2; exit 1; }
-      againstProfiles+=("${profile}")
-    else
-      renderStills "${thisBinary}" "${profile}" "${runs}/pictures-${side}" ||
-        { echo "bench: show-render of this tree failed (log: ${profile%.csv}.log)" >&2; exit 1; }
-      thisProfiles+=("${profile}")
-    fi
-    echo "bench: round ${round} of ${rounds}: ${side} in $((SECONDS - start)) s" >&2
+  declare -A spent=([against]=0 [this]=0)
+  for step in "${stepBeats[@]}"; do
+    for side in "${order[@]}"; do
+      start=${SECONDS}
+      profile="${runs}/${side}-${round}.csv"
+      if [ "${side}" = against ]; then
+        renderStills "${againstBinary}" "${profile}" "${runs}/pictures-${side}" "${step}" ||
+          { echo "bench: show-render of ${short} failed (log: ${profile%.csv}.log)" >&2; exit 1; }
+      else
+        renderStills "${thisBinary}" "${profile}" "${runs}/pictures-${side}" "${step}" ||
+          { echo "bench: show-render of this tree failed (log: ${profile%.csv}.log)" >&2; exit 1; }
+      fi
+      spent[${side}]=$((spent[${side}] + SECONDS - start))
+    done
   done
+  againstProfiles+=("${runs}/against-${round}.csv")
+  thisProfiles+=("${runs}/this-${round}.csv")
+  echo "bench: round ${round} of ${rounds}: ${short} in ${spent[against]} s, this tree in ${spent[this]} s" >&2
 done
 
 python3 scripts/bench_table.py --against-label "${short}" --this-label "${thisLabel}" \
