@@ -14,15 +14,18 @@ void main() {
   vec2 axis = direction == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0);
   float sourceLevel = float(max(level - (1 - direction), 0));
   float sigma = 8.0 * (0.15 + 0.15 * clamp01(float(level)));
+  // Taps past 3.46 sigma weigh under exp(-6) of the centre's and are left out: at level 0
+  // (sigma 1.2) that is all beyond 4, which would otherwise cost almost half of its reads.
+  int reach = min(8, int(sigma * sqrt(12.0)));
   // A source at this level's size has its texels at the taps: two neighbours are then one
   // linear read between them with the sum of their weights, half the reads. The stride, not a
   // branch, chooses: a renderer that runs both sides of a branch would read both ways.
   int stride = float(level) == sourceLevel ? 2 : 1;
   vec3 sum = vec3(0.0);
   float total = 0.0;
-  for (int i = -8; i <= 8; i += stride) {
+  for (int i = -reach; i <= reach; i += stride) {
     float a = exp(-float(i * i) / (2.0 * sigma * sigma));
-    float b = stride == 2 && i < 8 ? exp(-float((i + 1) * (i + 1)) / (2.0 * sigma * sigma)) : 0.0;
+    float b = stride == 2 && i < reach ? exp(-float((i + 1) * (i + 1)) / (2.0 * sigma * sigma)) : 0.0;
     sum += (a + b) * textureLod(source, uv + axis * (float(i) + b / (a + b)) * pixelsize, sourceLevel).rgb;
     total += a + b;
   }

@@ -27,7 +27,10 @@ void main() {
       float spacing = span / n;
       sum = vec3(0.0);
       float total = 0.0;
-      for (int i = -int(n); i <= int(n); ++i) {
+      // Taps at |i| >= n weigh nothing; n = 1, most of the picture at a weak strength, reads
+      // the centre alone.
+      int last = int(ceil(n)) - 1;
+      for (int i = -last; i <= last; ++i) {
         float x = float(i) * spacing;
         vec2 q = uv + radial * x * pixelsize;
         if (any(lessThan(q, vec2(0.0))) || any(greaterThan(q, vec2(1.0)))) continue;

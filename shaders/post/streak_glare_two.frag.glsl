@@ -25,12 +25,19 @@ void main() {
     vec3 sum = vec3(0.0);
     float total = 0.0;
     for (int i = -lastTap(); i <= lastTap(); i += 2) {
-      vec2 a = tapWeights(i, r), b = tapWeights(i + 1, r);
-      vec2 pair = a + b;
-      vec2 at = float(i) + b / max(pair, vec2(1e-30));
-      if (pair.x > 0.0) sum += pair.x * textureLod(image, uv + direction * at.x * pixelsize, imageLevel).rgb * 0.05;
-      if (pair.y > 0.0) sum += pair.y * textureLod(bloom, uv + direction * at.y * pixelsize, bloomLevel).rgb * 0.05;
-      total += pair.x + pair.y;
+      float a = tapWeights(i, r).x, b = tapWeights(i + 1, r).x;
+      float at = float(i) + b / max(a + b, 1e-30);
+      if (a + b > 0.0) sum += (a + b) * textureLod(image, uv + direction * at * pixelsize, imageLevel).rgb * 0.05;
+      total += a + b;
+    }
+    // The narrow streak's taps past 0.4 r weigh under 0.002 of its centre's, together under
+    // 0.001 of all weights: left out, they save more than a third of the reads.
+    int narrowLast = min(lastTap(), int(ceil(0.4 * r)));
+    for (int i = -narrowLast; i <= narrowLast; i += 2) {
+      float a = tapWeights(i, r).y, b = tapWeights(i + 1, r).y;
+      float at = float(i) + b / max(a + b, 1e-30);
+      if (a + b > 0.0) sum += (a + b) * textureLod(bloom, uv + direction * at * pixelsize, bloomLevel).rgb * 0.05;
+      total += a + b;
     }
     c = vec4(sum / total, 1.0);
   }

@@ -70,8 +70,9 @@ TEST_P(BloomChainSource, ReadsTheLevelOfItsRule) {
   gl.glDeleteProgram(program);
 }
 
-// One bright texel spreads into the normalized 17-tap Gaussian of the level being written:
-// sigma 1.2 texels at level 0, 2.4 from level 1 on. Both horizontal draws read level 0.
+// One bright texel spreads into the normalized Gaussian of the level being written: sigma 1.2
+// texels at level 0 over 9 taps (those past 3.46 sigma weigh under exp(-6) of the centre's and
+// are left out), 2.4 over 17 taps from level 1 on. Both horizontal draws read level 0.
 TEST(BloomChain, OneTexelSpreadsIntoTheNormalizedGaussianOfItsLevel) {
   for (int level : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "level " << level);
@@ -89,11 +90,12 @@ TEST(BloomChain, OneTexelSpreadsIntoTheNormalizedGaussianOfItsLevel) {
     std::vector<HarnessImage> out = drawFullScreen(program, width, height, 1, {{0, source}});
     ASSERT_EQ(out.size(), 1u);
     const double sigma = 8 * (0.15 + 0.15 * level);
+    const int reach = level == 0 ? 4 : 8;
     double total = 0;
-    for (int i = -8; i <= 8; ++i) total += std::exp(-i * i / (2 * sigma * sigma));
+    for (int i = -reach; i <= reach; ++i) total += std::exp(-i * i / (2 * sigma * sigma));
     for (int x = 0; x < width; ++x) {
       int i = x - 24;
-      double expected = std::abs(i) <= 8 ? std::exp(-i * i / (2 * sigma * sigma)) / total : 0;
+      double expected = std::abs(i) <= reach ? std::exp(-i * i / (2 * sigma * sigma)) / total : 0;
       EXPECT_NEAR(out[0].at(x, 1)[0], expected, 1e-5) << "texel " << x;
     }
     glDeleteTextures(1, &source);
