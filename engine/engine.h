@@ -138,8 +138,18 @@ void startEngine(const EngineStartup& startup);
 // pipelines, probes and text layers are kept, so nothing is compiled again.
 void reloadEngine(const EngineStartup& startup);
 
-// The last start-up step before the show: every node draws six frames at time 0 (so that
+// Frames the warm-up draws of each node: a GPU driver may compile or move a program again
+// after its first few draws.
+constexpr int warmUpFrames = 6;
+// On a software renderer: Mesa's llvmpipe compiles everything a node needs in its first frame
+// (its second to sixth frames cost what they do with a warm cache, and the show's first frame
+// no more than its next), and there each of them costs tens of milliseconds even at 80 x 45.
+// Even, as six is, so the passes' ping-pong histories end on the same side.
+constexpr int softwareWarmUpFrames = 2;
+static_assert(softwareWarmUpFrames % 2 == warmUpFrames % 2, "the histories must end on the same side");
+
+// The last start-up step before the show: every node draws `frames` frames at time 0 (so that
 // drivers compile and allocate everything on the way), node by node, with one loading frame
 // after each node. The frames are thrown away, so they are drawn at width x height (each at
 // most the render size); the render size is back before every loading frame.
-void warmUpNodes(int width, int height);
+void warmUpNodes(int width, int height, int frames = warmUpFrames);

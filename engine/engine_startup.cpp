@@ -22,14 +22,13 @@ void reloadEngine(const EngineStartup& startup) {
   for (Node* node : engine().nodes) node->setup();
 }
 
-void warmUpNodes(int width, int height) {
-  constexpr int warmUpFrames = 6;
+void warmUpNodes(int width, int height, int frames) {
   const int showWidth = renderWidth, showHeight = renderHeight;
   for (Node* node : engine().nodes) {
     // Time 0 keeps the end node from ending the process.
     // A scene's frame takes seconds on a software renderer: the bar is shown again between
     // them, at the show's size.
-    for (int i = 0; i < warmUpFrames; ++i) {
+    for (int i = 0; i < frames; ++i) {
       renderWidth = width < showWidth ? width : showWidth;
       renderHeight = height < showHeight ? height : showHeight;
       node->drawFrame(0.0f, 0.0f);

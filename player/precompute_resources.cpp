@@ -29,9 +29,9 @@ void precomputeResources() {
   buildAllProbes();
   // The driver compiles and allocates on first use; that happens here, not during the show.
   // A ray-marched frame at the show's size costs a software renderer seconds, and the warm-up
-  // draws 6 of them per node, so it draws small; the pipelines then take the show's size back
-  // here, not in the first frame of the show.
-  warmUpNodes(warmUpWidth, warmUpHeight);
+  // draws several of them per node, so it draws small; the pipelines then take the show's size
+  // back here, not in the first frame of the show.
+  warmUpNodes(warmUpWidth, warmUpHeight, rendererIsSoftware() ? softwareWarmUpFrames : warmUpFrames);
   Engine& e = engine();
   if (e.scenePipeline) e.scenePipeline->updateSize();
   if (e.secondPipeline) e.secondPipeline->updateSize();

@@ -85,15 +85,24 @@ TEST_F(EngineStartupTest, RegistersLoadsAndSetsUpEveryNodeWithALoadingFrameAfter
   EXPECT_EQ(loadStep, 2u);
 }
 
-TEST_F(EngineStartupTest, TheWarmUpDrawsEveryNodeSixTimesAtTimeZero) {
+TEST_F(EngineStartupTest, TheWarmUpDrawsEveryNodeSixTimesAtTimeZeroOrTheFramesItIsGiven) {
   engine().nodes.push(new CountingNode);
   engine().nodes.push(new CountingNode);
-  warmUpNodes(1280, 720);
-  std::vector<std::string> expected;
-  for (int node = 0; node < 2; ++node)
-    for (int i = 0; i < 6; ++i) expected.push_back("draw 0.000000 0.000000 after " + std::to_string(node));
-  EXPECT_EQ(nodeCalls(), expected);
-  EXPECT_EQ(loadStep, 2u);
+  for (int frames : {0, softwareWarmUpFrames}) {
+    SCOPED_TRACE(testing::Message() << "frames " << frames);
+    nodeCalls().clear();
+    loadStep = 0;
+    if (frames == 0)
+      warmUpNodes(1280, 720);
+    else
+      warmUpNodes(1280, 720, frames);
+    std::vector<std::string> expected;
+    for (int node = 0; node < 2; ++node)
+      for (int i = 0; i < (frames == 0 ? 6 : frames); ++i)
+        expected.push_back("draw 0.000000 0.000000 after " + std::to_string(node));
+    EXPECT_EQ(nodeCalls(), expected);
+    EXPECT_EQ(loadStep, 2u);
+  }
 }
 
 TEST_F(EngineStartupTest, TheWarmUpDrawsAtTheSizeItIsGivenAtMostTheRenderSizeAndLoadsAtTheRenderSize) {
