@@ -23,6 +23,13 @@ constexpr int barSegments = 115;
 uint64_t lastPresented = 0;
 int shownWidth = 0, shownHeight = 0;
 
+// The first second of black: the load steps go on behind it, and the pictures of the steps that
+// end in it wait for it to end, to be presented then one after another in order.
+constexpr uint64_t blackMilliseconds = 1000;
+bool blackHeld = false;
+uint64_t blackShownAt = 0;
+uint32_t heldPictures = 0;  // the counted pictures waiting: the steps before loadStep
+
 void drawProgressAt(uint32_t step, uint32_t total, int width, int height);
 
 // Every waiting message; a quit (Escape posts it) ends the process here, with no cleanup.
@@ -38,6 +45,22 @@ void clearAndSwap() {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   platformSwapBuffers(deviceContext);
+}
+
+// Presents the pictures of the last `count` counted steps, in order, at the render size they
+// were counted at.
+void presentPictures(uint32_t count) {
+  for (uint32_t step = loadStep - count; step < loadStep; ++step) {
+    drawProgressAt(step, loadingTotal, shownWidth, shownHeight);
+    platformSwapBuffers(deviceContext);
+  }
+  lastPresented = platformMilliseconds();
+}
+
+// Whether the black second is still up; once it is over, the held pictures are owed.
+bool blackStillUp() {
+  if (blackHeld && platformMilliseconds() - blackShownAt >= blackMilliseconds) blackHeld = false;
+  return blackHeld;
 }
 
 }  // namespace
@@ -128,16 +151,27 @@ void loadingFrame() {
   if (firstLoadingFrame) {
     firstLoadingFrame = false;
     clearAndSwap();
-    if (loadingHolds) platformSleep(1000);
+    // The black stays up for a second, but the steps need not wait for it.
+    blackHeld = loadingHolds;
+    blackShownAt = platformMilliseconds();
+    heldPictures = 0;
   }
   handleWaitingMessages();
-  uint32_t step = loadStep;
   loadStep += 1;
-  drawProgress(step, loadingTotal);
-  platformSwapBuffers(deviceContext);
-  lastPresented = platformMilliseconds();
   shownWidth = renderWidth;
   shownHeight = renderHeight;
+  if (blackStillUp()) {
+    if (loadStep < loadingTotal) {
+      heldPictures += 1;
+      if (loadingProgress) loadingProgress(loadStep, loadingTotal);
+      return;
+    }
+    // Start-up ends inside the black second: it still lasts the second.
+    platformSleep(static_cast<uint32_t>(blackMilliseconds - (platformMilliseconds() - blackShownAt)));
+    blackHeld = false;
+  }
+  presentPictures(heldPictures + 1);
+  heldPictures = 0;
   if (loadingProgress) loadingProgress(loadStep, loadingTotal);
   // Equality, so frames beyond the count do not pause again.
   if (loadStep == loadingTotal) {
@@ -149,7 +183,9 @@ void loadingFrame() {
 void loadingKeepAlive() {
   // Nothing to show again before the first picture or once the closing black frames are up.
   if (loadStep == 0 || loadStep >= loadingTotal) return;
-  if (platformMilliseconds() - lastPresented < loadingRedrawMilliseconds) return;
+  // Behind the black second nothing is shown; after it, the pictures held for it are.
+  if (blackStillUp()) return;
+  if (heldPictures == 0 && platformMilliseconds() - lastPresented < loadingRedrawMilliseconds) return;
   handleWaitingMessages();
   // The redraw may fall between any two passes of a frame, so everything it changes goes back
   // as it was: the attribute stacks hold enables, blending, masks, viewport, colour, line width,
@@ -179,9 +215,8 @@ void loadingKeepAlive() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  drawProgressAt(loadStep - 1, loadingTotal, shownWidth, shownHeight);
-  platformSwapBuffers(deviceContext);
-  lastPresented = platformMilliseconds();
+  presentPictures(heldPictures > 0 ? heldPictures : 1);
+  heldPictures = 0;
 
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();

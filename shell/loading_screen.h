@@ -28,15 +28,19 @@ void drawBarSegment(float halfWidth, float halfHeight, float centreX, float cent
 // Clears to black and draws the bar and its line of text for step of total, letterboxed.
 void drawProgress(uint32_t step, uint32_t total);
 
-// Called after every load step: the first call shows one black second; then every waiting
-// message is handled (a quit ends the process with exit code 0), the next progress picture is
-// presented, and on the last counted frame a one-second pause and eight black frames follow.
+// Called after every load step: the first call presents a black frame that stays up for one
+// second; then every waiting message is handled (a quit ends the process with exit code 0), the
+// next progress picture is presented, and on the last counted frame a one-second pause and eight
+// black frames follow. The steps go on behind the black second: the pictures of those that end
+// in it are presented one after another, in order, by the first call or redraw after it (with
+// loadingHolds cleared there is no such second).
 void loadingFrame();
 
 // Between the parts of a long load step (the faces of a probe build, the passes of a frame):
 // once loadingRedrawMilliseconds have passed since the last picture, handles every waiting
 // message as loadingFrame does and presents that picture again, at the render size it was drawn
-// for, without counting a frame. Every GL state it changes is put back (bindings, program,
+// for, without counting a frame; once the black second is over, the pictures held for it are
+// presented instead. Every GL state it changes is put back (bindings, program,
 // framebuffers, matrices, enables, blending, masks, viewport), so a frame drawn with redraws
 // between its passes equals one drawn without. Does nothing before the first counted frame and
 // after the last.

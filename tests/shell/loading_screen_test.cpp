@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -246,10 +247,11 @@ TEST_F(LoadingScreenTest, FramesCountUpAndPauseOnlyOnTheExactTotal) {
   firstLoadingFrame = true;
   loadStep = 0;
   loadingTotal = 3;
-  // The first call shows one black second before its progress picture.
-  EXPECT_GE(secondsOf(loadingFrame), 1.0);
+  // The first call presents the black frame and returns: the steps go on behind it.
+  EXPECT_LT(secondsOf(loadingFrame), 0.9);
   EXPECT_FALSE(firstLoadingFrame);
   EXPECT_EQ(loadStep, 1u);
+  platformSleep(1100);
   EXPECT_LT(secondsOf(loadingFrame), 0.9);
   EXPECT_EQ(loadStep, 2u);
   // The last counted frame holds its picture for a second, then presents eight black frames.
@@ -268,17 +270,99 @@ TEST_F(LoadingScreenTest, PresentsABlackFirstFrameAndEightBlackFramesAfterTheLas
   firstLoadingFrame = true;
   loadStep = 0;
   loadingTotal = 2;
+  const auto start = std::chrono::steady_clock::now();
   loadingFrame();
-  EXPECT_EQ(presented, (std::vector<bool>{true, false})) << "one black frame, then the bar of step 0";
+  EXPECT_EQ(presented, (std::vector<bool>{true})) << "one black frame, the bar of step 0 held behind it";
   presented.clear();
+  // Start-up ending inside the black second: the second still passes before the pictures, and
+  // the last one holds for a second of its own.
   loadingFrame();
-  EXPECT_EQ(presented, (std::vector<bool>{false, true, true, true, true, true, true, true, true}))
-      << "the last counted picture, then eight black frames";
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  EXPECT_EQ(presented, (std::vector<bool>{false, false, true, true, true, true, true, true, true, true}))
+      << "the bars of steps 0 and 1, then eight black frames";
   presented.clear();
   loadingFrame();
   EXPECT_EQ(presented, (std::vector<bool>{false})) << "a frame beyond the count presents its picture only";
   presentedFrames = nullptr;
   loadingTotal = savedTotal;
+}
+
+// Start-up from its first frame, 68 steps in all, with every presented picture recorded.
+class LoadingBlackSecondTest : public LoadingScreenTest {
+ protected:
+  void SetUp() override {
+    LoadingScreenTest::SetUp();
+    saved = {loadingTotal, loadingRedrawMilliseconds};
+    loadingTotal = 68;
+    // The picture each step should show, as the window's back buffer holds it.
+    for (uint32_t step = 0; step < 4; ++step) {
+      drawProgress(step, loadingTotal);
+      expected.push_back(readPixels(0, 0, width, height));
+    }
+    firstLoadingFrame = true;
+    loadStep = 0;
+    presentedPictures = &pictures;
+    start = std::chrono::steady_clock::now();
+    loadingFrame();
+  }
+  void TearDown() override {
+    presentedPictures = nullptr;
+    loadingTotal = saved.total;
+    loadingRedrawMilliseconds = saved.redraw;
+  }
+  // Sleeps until the black second that SetUp began is over.
+  void waitForTheBlackSecond() { std::this_thread::sleep_until(start + std::chrono::milliseconds(1050)); }
+
+  std::vector<std::vector<TestPixel>> pictures, expected;
+  std::chrono::steady_clock::time_point start;
+  struct {
+    uint32_t total, redraw;
+  } saved = {};
+};
+
+TEST_F(LoadingBlackSecondTest, TheStepsGoOnBehindItAndTheirPicturesFollowItInOrder) {
+  loadingRedrawMilliseconds = 0;
+  loadingFrame();
+  loadingFrame();
+  loadingKeepAlive();
+  ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900))
+      << "the machine is too slow";
+  EXPECT_EQ(pictures.size(), 1u) << "the black frame only, while the second lasts";
+  EXPECT_EQ(loadStep, 3u);
+  waitForTheBlackSecond();
+  loadingFrame();
+  ASSERT_EQ(pictures.size(), 5u) << "the black frame, then the pictures of steps 0 to 3";
+  for (size_t step = 0; step < 4; ++step)
+    EXPECT_TRUE(pictures[step + 1] == expected[step]) << "step " << step;
+  EXPECT_EQ(loadStep, 4u);
+  // From here a redraw shows the last picture again, as it always does.
+  loadingKeepAlive();
+  ASSERT_EQ(pictures.size(), 6u);
+  EXPECT_TRUE(pictures[5] == expected[3]);
+}
+
+TEST_F(LoadingBlackSecondTest, ALongStepPresentsTheHeldPicturesAtItsFirstRedrawAfterIt) {
+  loadingFrame();
+  // As in a probe capture: another render size and a framebuffer of the capture bound.
+  renderWidth = renderHeight = 512;
+  GLuint framebuffer = 0;
+  gl.glGenFramebuffers(1, &framebuffer);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  // However long the interval between redraws, the owed pictures do not wait for it.
+  loadingRedrawMilliseconds = 3600 * 1000;
+  waitForTheBlackSecond();
+  loadingKeepAlive();
+  ASSERT_EQ(pictures.size(), 3u) << "the black frame, then the pictures of steps 0 and 1";
+  EXPECT_TRUE(pictures[1] == expected[0]);
+  EXPECT_TRUE(pictures[2] == expected[1]) << "at the render size the step was counted at";
+  EXPECT_EQ(loadStep, 2u);
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(bound, GLint(framebuffer));
+  loadingKeepAlive();
+  EXPECT_EQ(pictures.size(), 3u) << "then the redraws wait for their interval again";
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.glDeleteFramebuffers(1, &framebuffer);
 }
 
 // The loading screen part-way through start-up: step 5 of 68 is up.
