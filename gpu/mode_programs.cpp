@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int modeCount = sizeof copiedPassModes / sizeof copiedPassModes[0];
+constexpr int pixelKinds = 3;  // the values of ModePixels
 
 // One uniform location of a copy and where program i holds its value.
 struct CopiedUniform {
@@ -42,8 +43,10 @@ struct ModePrograms {
   bool hasModes = false;
   // Which switches the program declares.
   bool hasSky = false, hasOverlay = false, hasDebugView = false, hasSkyChoice = false;
-  ModeCopy copies[modeCount][switchClasses];
+  ModeCopy copies[modeCount][switchClasses][pixelKinds];
 };
+
+constexpr int copyCount = modeCount * switchClasses * pixelKinds;
 
 ModePrograms modePrograms[programCount];
 
@@ -157,7 +160,8 @@ uint32_t switchesOf(int32_t i, const ModePrograms& entry) {
   return switches;
 }
 
-void buildCopy(int32_t i, const ModePrograms& entry, int slot, uint32_t switches, ModeCopy& copy) {
+void buildCopy(int32_t i, const ModePrograms& entry, int slot, uint32_t switches, ModePixels pixels,
+               ModeCopy& copy) {
   // A value standing for each class: the shaders only compare the switches with 0 and 0.5.
   char defines[256];
   int n = std::snprintf(defines, sizeof defines, "#define PASS_MODE %d.0\n",
@@ -173,6 +177,8 @@ void buildCopy(int32_t i, const ModePrograms& entry, int slot, uint32_t switches
     add((switches & overlayOn) ? "#define OVERLAY_SWITCH 1.0" : "#define OVERLAY_SWITCH 0.0");
   if (entry.hasDebugView && (switches & debugViewOff)) add("#define DEBUG_VIEW_OFF");
   if (entry.hasSkyChoice) add((switches & nebulaSky) ? "#define SKY_CHOICE 1.0" : "#define SKY_CHOICE 0.0");
+  if (pixels == ModePixels::surfaces) add("#define SURFACE_PIXELS");
+  if (pixels == ModePixels::sky) add("#define SKY_PIXELS");
   char error[640] = {};
   copy.program = buildProgramCopy(i, defines, error, sizeof error);
   if (copy.program == 0) fatalStop("program %d, built for pass mode %d: %s", i, copiedPassModes[slot], error);
@@ -180,7 +186,7 @@ void buildCopy(int32_t i, const ModePrograms& entry, int slot, uint32_t switches
 }
 
 void releaseCopies(ModePrograms& entry) {
-  for (ModeCopy* mode = entry.copies[0]; mode != entry.copies[0] + modeCount * switchClasses; ++mode) {
+  for (ModeCopy* mode = entry.copies[0][0]; mode != entry.copies[0][0] + copyCount; ++mode) {
     if (mode->program) gl.glDeleteProgram(mode->program);
     mode->program = 0;
     mode->uniforms.reset();
@@ -261,7 +267,7 @@ void copyUniforms(GLuint original, const ModeCopy& copy) {
 
 }  // namespace
 
-void useModeProgram(int32_t i, int32_t mode) {
+void useModeProgram(int32_t i, int32_t mode, ModePixels pixels) {
   if (i < 0 || i >= programCount) return;
   ModePrograms& entry = modePrograms[i];
   uint32_t stamp = programStamp(i);
@@ -271,7 +277,7 @@ void useModeProgram(int32_t i, int32_t mode) {
     if (programRebuilt(i)) {
       releaseCopies(entry);
     } else {
-      for (ModeCopy* copy = entry.copies[0]; copy != entry.copies[0] + modeCount * switchClasses; ++copy) {
+      for (ModeCopy* copy = entry.copies[0][0]; copy != entry.copies[0][0] + copyCount; ++copy) {
         copy->program = 0;
         copy->uniforms.reset();
       }
@@ -288,8 +294,8 @@ void useModeProgram(int32_t i, int32_t mode) {
   int slot = modeSlot(mode);
   if (!entry.hasModes || slot < 0) return;
   uint32_t switches = switchesOf(i, entry);
-  ModeCopy& copy = entry.copies[slot][switches];
-  if (copy.program == 0) buildCopy(i, entry, slot, switches, copy);
+  ModeCopy& copy = entry.copies[slot][switches][static_cast<int>(pixels)];
+  if (copy.program == 0) buildCopy(i, entry, slot, switches, pixels, copy);
   gl.glUseProgram(copy.program);
   copyUniforms(programHandle(i), copy);
 }

@@ -10,12 +10,17 @@
 // The pass modes a copy is built for; the ray-marching programs' pipeline positions.
 constexpr int32_t copiedPassModes[] = {1, 2, 5, 8};
 
+// The pixels a copy draws: all, or only the surfaces or only the sky where a depth test against
+// the G-buffer has chosen them (SURFACE_PIXELS or SKY_PIXELS defined: the other kind's shading
+// goes from the copy, and it writes no depth, so that the test runs before it).
+enum class ModePixels { all, surfaces, sky };
+
 // Makes current the copy of program i for pass mode `mode`, with every active uniform of the
 // copy set to the value program i holds, so that whatever was set on program i draws alike.
 // The scene switches program i declares (sky source, overlay, a debug view of 0) are fixed in
-// the copy as the class of the value program i holds, one copy per class met. A copy is built
-// at its first use. Program i itself stays current when it has no pass modes
-// (its fragment text has no PASS_MODE switch), for a mode outside copiedPassModes, and once it
-// has been rebuilt from other texts than the table's. A copy that does not build stops the
-// player with the driver's reason.
-void useModeProgram(int32_t i, int32_t mode);
+// the copy as the class of the value program i holds, one copy per class met, and so are the
+// pixels it draws. A copy is built at its first use. Program i itself stays current when it
+// has no pass modes (its fragment text has no PASS_MODE switch), for a mode outside
+// copiedPassModes, and once it has been rebuilt from other texts than the table's. A copy that
+// does not build stops the player with the driver's reason.
+void useModeProgram(int32_t i, int32_t mode, ModePixels pixels = ModePixels::all);

@@ -2,6 +2,7 @@
 #include "nodes/ray_march_pipeline.h"
 
 #include "engine/engine.h"
+#include "nodes/ray_march_lighting_pass.h"
 #include "passes/glossy_pyramid_pass.h"
 #include "passes/pass_pipeline.h"
 #include "shaders/program_ids.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-enum class PassKind { program, glossyPyramid };
+enum class PassKind { program, glossyPyramid, lighting };
 
 // One position after the buffer at position 0. A program pass without a program is a mode
 // pass: it gets the node's program every frame.
@@ -28,7 +29,7 @@ constexpr RayMarchPassRow rayMarchPassRows[] = {
     {.pass = {                                   .scale = 2, .colourCount = 1}},                     // 5 reflection, mode 5      2.0 2.1
     {.pass = {.program = programFireflyFilter,   .scale = 2, .colourCount = 1}},                     // 6 firefly suppression     5.0
     {.kind = PassKind::glossyPyramid, .pass = {.scale = 2}},                                         // 7 glossy pyramid          6.0 2.1 2.0 2.2
-    {.pass = {                                   .scale = 1}},                                       // 8 lighting, mode 8        2.0 2.1 2.2 2.3 7.0 4.0 3.0
+    {.kind = PassKind::lighting, .pass = {       .scale = 1}},                                       // 8 lighting, mode 8        2.0 2.1 2.2 2.3 7.0 4.0 3.0
 };
 // clang-format on
 
@@ -61,6 +62,10 @@ void buildRayMarchPipeline() {
         break;
       case PassKind::glossyPyramid:
         pipeline->addPass(new GlossyPyramidPass(width, height, row.pass.scale));
+        break;
+      case PassKind::lighting:
+        pipeline->addPass(
+            new RayMarchLightingPass(width, height, row.pass, *pipeline->passAt(gbufferPosition)));
         break;
     }
   }

@@ -15,7 +15,7 @@ enum RayMarchPosition : int32_t {
   reflectionPosition = 5,  // half size
   fireflyPosition = 6,
   glossyPyramidPosition = 7,
-  lightingPosition = 8,  // no outputs: draws into the framebuffer bound when the pipeline runs
+  lightingPosition = 8,  // no outputs: into the framebuffer bound when the pipeline runs, surfaces and sky apart
   rayMarchPositionCount = 9,
 };
 

@@ -80,18 +80,19 @@ void RayMarchScene::renderScene(float localTime, float, bool capture) {
   glDisable(GL_DEPTH_TEST);
 
   pipeline.beginFrame();
-  if (!mesh) {
-    pipeline.run(localTime, 1, 9999);
-    return;
-  }
-  // The mesh goes into the G-buffer before anything reads it. The full-screen G-buffer pass
-  // writes its hit depth only with depth testing on, so that the mesh is hidden behind what the
-  // program hit in front of it.
+  // The full-screen G-buffer pass writes its hit depth only with depth testing on: the lighting
+  // tells surfaces from sky by it, and a mesh is hidden behind what the program hit in front of it.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_ALWAYS);
   glDepthMask(GL_TRUE);
   pipeline.run(localTime, 1, gbufferPosition + 1);
   glDepthFunc(GL_LESS);
+  if (!mesh) {
+    glDisable(GL_DEPTH_TEST);
+    pipeline.run(localTime, gbufferPosition + 1, 9999);
+    return;
+  }
+  // The mesh goes into the G-buffer before anything reads it.
   RenderTarget& gbuffer = *pipeline.passAt(gbufferPosition)->target;
   bind(gbuffer);
   drawSkinnedMesh(*mesh, localTime, projectionMatrix(sceneAspect));

@@ -22,6 +22,12 @@ void ProgramPass::setExtraUniform(int32_t location, float value) {
 
 void ProgramPass::setProgram(int32_t index) { program = index; }
 
+void ProgramPass::draw(int32_t position) {
+  // The copy built for the mode draws, with what was set on the program.
+  if (setsPassIndex) useModeProgram(program, position);
+  drawFullScreen();
+}
+
 void ProgramPass::execute(float time, int32_t position) {
   if (drawOnce && drawn) return;
   begin();
@@ -47,12 +53,8 @@ void ProgramPass::execute(float time, int32_t position) {
   bindImageUnit0();
   bindImageUnit1();
   // The deferred ray-marching programs read their mode here; set without a declaration test.
-  // Their copy built for the mode draws, with what was set above.
-  if (setsPassIndex) {
-    gl.glUniform1f(passIndexLocation, static_cast<float>(position));
-    useModeProgram(program, position);
-  }
-  drawFullScreen();
+  if (setsPassIndex) gl.glUniform1f(passIndexLocation, static_cast<float>(position));
+  draw(position);
   // The last of these units stays selected.
   for (uint32_t i = 0; i < inputs.count; ++i) {
     gl.glActiveTexture(GL_TEXTURE0 + i);

@@ -18,6 +18,10 @@ class ProgramPass : public Pass {
   // setsPassIndex is set. A draw-once pass that has drawn makes no GL call.
   void execute(float time, int32_t position) override;
   void setProgram(int32_t program) override;
+  // The draw itself, with everything above set: one full-screen draw of the program or, with
+  // setsPassIndex, of its copy for the position's mode. Kinds that part their pixels between
+  // draws replace it.
+  virtual void draw(int32_t position);
 
   int32_t program = 0;
   int32_t extraUniformLocation = -1;  // -1: none

@@ -77,20 +77,16 @@ vec3 plainSky(vec3 direction) { return horizonMask(direction) * skyDome(directio
 vec3 cloudySky(vec3 direction) {
   vec3 sun = sunDirection();
   bool clouds = abs(cloudStrength) > 0.001;
-  // Clouds are the dome seen through a warped direction; the warp tightens to the horizon. The
-  // two domes come from one loop so that the dome is compiled once.
+  // Clouds are the dome seen through a warped direction; the warp tightens to the horizon.
+  // Written out: as a loop (to compile the dome once) it cost Mesa's software renderer a third
+  // more per pixel than its second copy of the dome costs to compile.
   float spread = 1.01 - cos(direction.y);
-  vec3 w = direction;
-  vec3 domes[2];
-  for (int i = 0; i < (clouds ? 2 : 1) + int(min(abs(skyTint.x), 0.0)); ++i) {
-    for (int j = 0; j < (i == 1 ? 2 : 0); ++j)
-      w = normalize(w + (j == 0 ? 0.2 : 1.5) * cloudStrength * fbm3((j == 0 ? 3.0 : 1.0) * w / spread));
-    domes[i] = skyDome(w, sun);
-  }
-  vec3 sky = domes[0];
+  vec3 sky = skyDome(direction, sun);
   if (clouds) {
+    vec3 w = normalize(direction + 0.2 * cloudStrength * fbm3(3.0 * direction / spread));
+    w = normalize(w + 1.5 * cloudStrength * fbm3(w / spread));
     float y = max(direction.y, 0.0);
-    sky = 0.1 * sky + 0.9 * mix(sky, domes[1], max(0.0, pow(1.0 - y, 0.1) * pow(y, 0.4)));
+    sky = 0.1 * sky + 0.9 * mix(sky, skyDome(w, sun), max(0.0, pow(1.0 - y, 0.1) * pow(y, 0.4)));
   }
   return sky * horizonMask(direction) + sunDisc(direction);
 }

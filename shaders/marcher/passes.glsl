@@ -186,7 +186,11 @@ void main() {
   out1 = vec4(0.0);
   out2 = vec4(0.0);
   out3 = vec4(0.0);
+  // A lighting copy for one kind of pixel writes no depth: the depth test that chose its pixels
+  // then runs before it, and skips the rest.
+#if !defined(SURFACE_PIXELS) && !defined(SKY_PIXELS)
   gl_FragDepth = gl_FragCoord.z;
+#endif
   bool gbuffer = passMode == gbufferMode;
   bool reflection = passMode == reflectionMode;
   bool lighting = passMode == lightingMode;
@@ -246,7 +250,8 @@ void main() {
       out1 = vec4(shading, m.metallic);
       out2 = vec4(m.emission, m.roughness);
       out3 = vec4(hit.n, m.clearcoat);
-      gl_FragDepth = depthOf(hit.point);
+      // The lighting shades as sky what lies this far and parts its pixels by this depth.
+      gl_FragDepth = hit.dist < 0.999 * far ? depthOf(hit.point) : 1.0;
     }
     // Iteration counts in place of the colour, to weigh what the cone pre-pass saves.
     if (debugView == 10.0 || debugView == 11.0) out0.rgb = vec3(hit.iterations);
@@ -281,7 +286,13 @@ void main() {
     emission = g2.rgb;
     clearcoat = g3.a;
     R = textureLod(reflectionTexture, uv, 0.0);
+#if defined(SURFACE_PIXELS)
+    surfaceHit = true;
+#elif defined(SKY_PIXELS)
+    surfaceHit = false;
+#else
     surfaceHit = dist < 0.999 * far;
+#endif
   }
   if (reflection || lighting) {
     vec3 lit;

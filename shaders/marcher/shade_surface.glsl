@@ -33,19 +33,21 @@ vec3 shadeSurface(vec3 p, vec3 n, vec3 g, vec3 v, vec3 colour, float m, float r,
   float w = clamp01(R.a * reflectionWeight);
   vec3 ibl = environmentLight(n, g, v, r, m, S, D * o, c, s * s * (1.0 - w));
   // The lights once for the surface and, with a clearcoat, once more for the smooth coat on the
-  // geometric normal, which the direct light then blends towards.
+  // geometric normal, which the direct light then blends towards (tested at the loop's end, as
+  // the lights' own loop is).
   vec3 direct = vec3(0.0);
   float coatF0 = 0.1;
   if (c > 1.0) {
     coatF0 += (c - 1.0) / 10.0;
     c = 1.0;
   }
-  for (int layer = 0; layer < (c > 0.0 ? 2 : 1) + keepLoop(); ++layer) {
+  int layer = 0;
+  do {
     bool coat = layer == 1;
     vec3 light = sceneLights(p, coat ? g : n, v, coat ? vec3(0.0) : D, coat ? vec3(s * (1.0 - w)) : S * s * (1.0 - w),
                              coat ? 0.08 : r, coat ? coatF0 : m);
     direct = coat ? mix(direct, light, c * fresnelSchlick(coatF0, 1.0, NdotV)) : light;
-  }
+  } while (++layer < (c > 0.0 ? 2 : 1) + keepLoop());
   vec3 mirror = S * R.rgb * fresnelSchlick(m, clamp01(50.0 * m), NdotV) * w * s * s;
   return ibl + direct + mirror + emission;
 }

@@ -21,10 +21,12 @@ vec3 rainbowAt(float a) { return (vec3(sin(a), sin(a + TAU / 3.0), sin(a + 2.0 *
 
 // The ring lights at (10 sin a, 5, 10 cos a) and the tubes along z at x = +-18, height 12,
 // the tubes' colours times tubeScale; with the sun, also a sun-coloured sphere light kept 10
-// units from the point towards the sun. One loop, so the light is compiled once.
+// units from the point towards the sun. One loop, so the light is compiled once; tested at its
+// end, which Mesa's software renderer runs a little faster than a test at the start.
 vec3 stageLights(vec3 p, vec3 n, vec3 v, vec3 D, vec3 S, float r, float F0, float tubeScale, bool withSun) {
   vec3 light = vec3(0.0);
-  for (int i = 0; i < (withSun ? 13 : 12) + keepLoop(); ++i) {
+  int i = 0;
+  do {
     float a = float(i) / 10.0 * TAU;
     vec3 at = vec3(10.0 * sin(a), 5.0, 10.0 * cos(a));
     vec3 glow = rainbowAt(a) + 0.01;
@@ -43,7 +45,7 @@ vec3 stageLights(vec3 p, vec3 n, vec3 v, vec3 D, vec3 S, float r, float F0, floa
       intensity = sunIntensity;
     }
     light += areaLight(p, n, v, D, S, r, F0, at, vec3(0.0, 0.0, 1.0), radius, tube, colour, intensity);
-  }
+  } while (++i < (withSun ? 13 : 12) + keepLoop());
   return light;
 }
 

@@ -20,6 +20,7 @@
 #include "gpu/program_table.h"
 #include "gpu/render_target.h"
 #include "nodes/probe_build.h"
+#include "nodes/ray_march_lighting_pass.h"
 #include "nodes/ray_march_pipeline.h"
 #include "passes/camera_uniforms.h"
 #include "passes/glossy_pyramid_pass.h"
@@ -197,7 +198,7 @@ TEST_F(RayMarchSceneTest, ThePositionsAreBuiltAsTheTableSaysAndOnlyTheModePasses
       {&typeid(ProgramPass), -1, 2, 1, false, 160, 90},
       {&typeid(ProgramPass), 30, 2, 1, false, 160, 90},
       {&typeid(GlossyPyramidPass), 0, 2, 1, false, 160, 90},
-      {&typeid(ProgramPass), -1, 1, 0, false, 0, 0},
+      {&typeid(RayMarchLightingPass), -1, 1, 0, false, 0, 0},
   };
   for (int position = 0; position < rayMarchPositionCount; ++position) {
     SCOPED_TRACE("position " + std::to_string(position));

@@ -124,4 +124,5 @@ inline constexpr const char* glFunctionSlotNames[] = {
     "glDebugMessageInsertARB",
     "glGetUniformfv",
     "glGetUniformiv",
+    "glGetFramebufferAttachmentParameteriv",
 };
