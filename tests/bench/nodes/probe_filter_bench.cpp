@@ -1,6 +1,6 @@
-// probe_filter_bench.cpp — one face of the probe filter at each face size of a probe, at the
-// final filter's sample scale of a probe build. The sample count follows the face size, so the
-// time per face stays about the same, and the time per sample shows the filter's cost follows
+// probe_filter_bench.cpp — one face of the probe filter at each face size of a probe, and a whole
+// pass of sixty faces, at the final filter's sample scale of a probe build. The sample count follows the face
+// size, so the time per face stays about the same, and the time per sample shows the filter's cost follows
 // its count.
 #include <benchmark/benchmark.h>
 
@@ -51,6 +51,29 @@ void filterOneFace(benchmark::State& state) {
 
 // Cubes 1, 2, 4 and 8: faces of 256, 128, 64 and 32.
 BENCHMARK(filterOneFace)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The final filter of a probe build: its sixty faces drawn through the atlas. On a software
+// renderer a face of 64 or 32 alone is one tile and one thread, so the faces above, at the same
+// samples each, sum to several times this.
+void filterOnePass(benchmark::State& state) {
+  setUp();
+  const float sampleScale = finalSampleScale * probeSampleShare;
+  for (auto _ : state) {
+    glFinish();
+    auto start = std::chrono::steady_clock::now();
+    prefilterProbe(*source, sampleScale, false);
+    glFinish();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  double samples = 0;
+  for (int cube = 1; cube < probeCubeCount; ++cube) {
+    const double size = faceSizeFor(cube);
+    samples += 6 * size * size * samplesPerPixel(cube, sampleScale);
+  }
+  state.counters["perSample"] = benchmark::Counter(
+      samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(filterOnePass)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
