@@ -26,6 +26,15 @@ vec3 sampleEnvironment(vec3 direction, float r) {
   return sum + textureLod(environment10, direction, 0.0).rgb * max(0.0, x - 9.0);
 }
 
+// sampleEnvironment for a roughness whose place on the ladder lies within the first two levels
+// (the clearcoat's 0.08 is 0.8 of the eleven; up to thirteen levels it stays below 1): the
+// others have no share there, and leaving them unread saves nine cube-map reads a call.
+vec3 sampleSmoothEnvironment(vec3 direction, float r) {
+  float x = min(clamp(clamp(r, 0.02, 1.0) * (environmentLevels - 1.0), 0.0, 10.0), 1.0);
+  vec3 sum = textureLod(environment0, direction, 0.0).rgb * max(0.0, 1.0 - x);
+  return sum + textureLod(environment1, direction, 0.0).rgb * max(0.0, 1.0 - abs(x - 1.0));
+}
+
 vec3 irradiance(vec3 n) { return textureLod(environment9, n, 0.0).rgb; }
 
 // Specular and diffuse light from the environment; Dcol is the diffuse colour, c the clearcoat,
@@ -50,7 +59,7 @@ vec3 environmentLight(vec3 n, vec3 g, vec3 v, float r, float F0, vec3 S, vec3 Dc
       c = 1.0;
     }
     vec2 coatAB = envBrdfApprox(0.08, clamp01(dot(g, v)));
-    vec3 coat = sampleEnvironment(reflect(-v, g), 0.08);
+    vec3 coat = sampleSmoothEnvironment(reflect(-v, g), 0.08);
     colour = mix(colour, coat, c * (coatF0 * coatAB.x + coatAB.y));
   }
   return colour * iblTint;

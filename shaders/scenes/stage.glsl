@@ -21,30 +21,26 @@ vec3 rainbowAt(float a) { return (vec3(sin(a), sin(a + TAU / 3.0), sin(a + 2.0 *
 
 // The ring lights at (10 sin a, 5, 10 cos a) and the tubes along z at x = +-18, height 12,
 // the tubes' colours times tubeScale; with the sun, also a sun-coloured sphere light kept 10
-// units from the point towards the sun. One loop, so the light is compiled once; tested at its
-// end, which Mesa's software renderer runs a little faster than a test at the start.
+// units from the point towards the sun. The ring's spheres have a loop of their own, in which
+// the compiler drops the tube's code, and the rest another: each light is compiled once per
+// loop. Both loops test at their end, which Mesa's software renderer runs a little faster
+// than a test at the start.
 vec3 stageLights(vec3 p, vec3 n, vec3 v, vec3 D, vec3 S, float r, float F0, float tubeScale, bool withSun) {
   vec3 light = vec3(0.0);
   int i = 0;
   do {
     float a = float(i) / 10.0 * TAU;
-    vec3 at = vec3(10.0 * sin(a), 5.0, 10.0 * cos(a));
     vec3 glow = rainbowAt(a) + 0.01;
     vec3 colour = rainbowLights < 0.5 ? ringLightColour : glow * glow * 2500.0;
-    float radius = 0.5;
-    float tube = 0.0;
-    float intensity = 1.0;
-    if (i >= 10 && i < 12) {
-      at = vec3(i == 10 ? 18.0 : -18.0, 12.0, 0.0);
-      colour = (i == 10 ? warmTube : coolTube) * tubeScale;
-      radius = tubeRadius;
-      tube = tubeLength;
-    } else if (i == 12) {
-      at = p + 10.0 * sunDirection();
-      colour = sunColour;
-      intensity = sunIntensity;
-    }
-    light += areaLight(p, n, v, D, S, r, F0, at, vec3(0.0, 0.0, 1.0), radius, tube, colour, intensity);
+    light += areaLight(p, n, v, D, S, r, F0, vec3(10.0 * sin(a), 5.0, 10.0 * cos(a)), vec3(0.0, 0.0, 1.0), 0.5,
+                       0.0, colour, 1.0);
+  } while (++i < 10 + keepLoop());
+  do {
+    bool tube = i < 12;
+    vec3 at = tube ? vec3(i == 10 ? 18.0 : -18.0, 12.0, 0.0) : p + 10.0 * sunDirection();
+    vec3 colour = tube ? (i == 10 ? warmTube : coolTube) * tubeScale : sunColour;
+    light += areaLight(p, n, v, D, S, r, F0, at, vec3(0.0, 0.0, 1.0), tube ? tubeRadius : 0.5, tube ? tubeLength : 0.0,
+                       colour, tube ? 1.0 : sunIntensity);
   } while (++i < (withSun ? 13 : 12) + keepLoop());
   return light;
 }
