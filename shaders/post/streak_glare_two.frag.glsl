@@ -13,6 +13,14 @@ vec2 tapWeights(int i, float r) {
   return vec2(w, 10.0 * ww * ww);
 }
 
+// The level whose texels are this pass's pixels: the one a full-screen read would select. Made
+// of uniforms only, so that each group of pixels reads one level: a level per pixel, as a query
+// in the shader gives, makes Mesa's software renderer fetch every pixel's texels apart.
+float pictureLevel(sampler2D picture) {
+  vec2 texels = pixelsize * vec2(textureSize(picture, 0));
+  return max(log2(max(texels.x, texels.y)), 0.0);
+}
+
 void main() {
   vec4 c = texture(image, uv);
   if (!streakOff()) {
@@ -20,8 +28,7 @@ void main() {
     // Both pictures are read at the level the taps' own spacing selects; along an axis its
     // texels are the taps, so two neighbouring taps are one linear read between them with the
     // sum of their weights: half the reads.
-    float imageLevel = textureQueryLod(image, uv).x;
-    float bloomLevel = textureQueryLod(bloom, uv).x;
+    float imageLevel = pictureLevel(image), bloomLevel = pictureLevel(bloom);
     vec3 sum = vec3(0.0);
     float total = 0.0;
     for (int i = -lastTap(); i <= lastTap(); i += 2) {
@@ -30,9 +37,9 @@ void main() {
       if (a + b > 0.0) sum += (a + b) * textureLod(image, uv + direction * at * pixelsize, imageLevel).rgb * 0.05;
       total += a + b;
     }
-    // The narrow streak's taps past 0.4 r weigh under 0.002 of its centre's, together under
-    // 0.001 of all weights: left out, they save more than a third of the reads.
-    int narrowLast = min(lastTap(), int(ceil(0.4 * r)));
+    // The narrow streak's taps past half the radius weigh under 1/4000 of its centre's:
+    // left out, they save a quarter of the reads.
+    int narrowLast = min(lastTap(), int(ceil(0.5 * r)));
     for (int i = -narrowLast; i <= narrowLast; i += 2) {
       float a = tapWeights(i, r).y, b = tapWeights(i + 1, r).y;
       float at = float(i) + b / max(a + b, 1e-30);

@@ -1,6 +1,8 @@
-// lens_gl_test.cpp — chromatic aberration (program 22) against the twelve tinted, radially scaled
-// copies it stands for, computed on the host: at a weak strength, where the program reads each
-// channel once for all twelve, as at a strong one, where it reads every copy.
+// lens_gl_test.cpp — the lens effects against host references: chromatic aberration (program 22)
+// against the twelve tinted, radially scaled copies it stands for, at a weak strength, where the
+// program reads each channel once for all twelve, as at a strong one, where it reads every copy;
+// and the two-input streak glare (program 32) at a quarter of its pictures' size against its
+// full sums of taps, read from the level whose texels are its pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,6 +83,48 @@ TEST_P(Aberration, IsTheSumOfItsTwelveTintedCopies) {
     }
   }
   glDeleteTextures(1, &source);
+  gl.glDeleteProgram(program);
+}
+
+// The streak of one bright texel of the picture (red) and one of the bloom (green) along a row
+// of a 160 x 2 pass over pictures of 640 x 8 read at their level 2, every tap of the default
+// radius of 100 pixels counted on the host.
+TEST(StreakGlare, IsTheFullWeightedSumOfTheTapsOfBothPicturesAtTheLevelOfItsPixels) {
+  constexpr int passWidth = 160, passHeight = 2, imageTexel = 80, bloomTexel = 60;
+  constexpr double radius = 100;
+  // Levels 0 and 1 stay black, so a read of another level than 2 shows.
+  auto chain = [&](int bright, int channel) {
+    std::vector<HarnessImage> levels = {HarnessImage(640, 8), HarnessImage(320, 4), HarnessImage(160, 2)};
+    for (int y = 0; y < 2; ++y) levels[2].at(bright, y)[channel] = 1;
+    return levels;
+  };
+  GLuint image = createInputTexture(chain(imageTexel, 0)), bloom = createInputTexture(chain(bloomTexel, 1));
+  GLuint program = buildBuiltInProgram(programStreakGlare2);
+  ASSERT_NE(program, 0u);
+  gl.glUseProgram(program);
+  gl.glUniform2f(pixelSizeLocation, 1.0f / passWidth, 1.0f / passHeight);
+  std::vector<HarnessImage> out = drawFullScreen(program, passWidth, passHeight, 1, {{1, image}, {2, bloom}});
+  ASSERT_EQ(out.size(), 1u);
+  auto wide = [&](int i) { return std::pow(1 - std::abs(i) / radius, 3); };
+  std::vector<double> red(passWidth), green(passWidth);
+  double peak = 0;
+  for (int x = 0; x < passWidth; ++x) {
+    double total = 0;
+    // The taps that lie on the screen: uv.x + i / width within 0 to 1.
+    for (int i = std::max(-100, -x); i <= std::min(100, passWidth - 1 - x); ++i)
+      total += wide(i) + 10 * std::pow(wide(i), 4);
+    red[x] = std::abs(imageTexel - x) <= 100 ? 0.05 * wide(imageTexel - x) / total : 0;
+    green[x] = std::abs(bloomTexel - x) <= 100 ? 0.05 * 10 * std::pow(wide(bloomTexel - x), 4) / total : 0;
+    peak = std::max({peak, red[x], green[x]});
+  }
+  // Within a thousandth of the brightest value: the narrow streak's taps past half the radius,
+  // each under 1/4000 of its centre's, are left out.
+  for (int x = 0; x < passWidth; ++x) {
+    EXPECT_NEAR(out[0].at(x, 1)[0], red[x], 1e-3 * peak) << "pixel " << x;
+    EXPECT_NEAR(out[0].at(x, 1)[1], green[x], 1e-3 * peak) << "pixel " << x;
+  }
+  GLuint textures[2] = {image, bloom};
+  glDeleteTextures(2, textures);
   gl.glDeleteProgram(program);
 }
 
