@@ -166,8 +166,10 @@ void loadingFrame() {
       if (loadingProgress) loadingProgress(loadStep, loadingTotal);
       return;
     }
-    // Start-up ends inside the black second: it still lasts the second.
-    platformSleep(static_cast<uint32_t>(blackMilliseconds - (platformMilliseconds() - blackShownAt)));
+    // Start-up ends inside the black second: it still lasts the second (which may have ended
+    // since it was looked at).
+    const uint64_t shown = platformMilliseconds() - blackShownAt;
+    if (shown < blackMilliseconds) platformSleep(static_cast<uint32_t>(blackMilliseconds - shown));
     blackHeld = false;
   }
   presentPictures(heldPictures + 1);
@@ -183,8 +185,12 @@ void loadingFrame() {
 void loadingKeepAlive() {
   // Nothing to show again before the first picture or once the closing black frames are up.
   if (loadStep == 0 || loadStep >= loadingTotal) return;
-  // Behind the black second nothing is shown; after it, the pictures held for it are.
-  if (blackStillUp()) return;
+  // Behind the black second nothing is shown (a quit still ends the process); after it, the
+  // pictures held for it are.
+  if (blackStillUp()) {
+    handleWaitingMessages();
+    return;
+  }
   if (heldPictures == 0 && platformMilliseconds() - lastPresented < loadingRedrawMilliseconds) return;
   handleWaitingMessages();
   // The redraw may fall between any two passes of a frame, so everything it changes goes back

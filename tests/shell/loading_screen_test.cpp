@@ -600,4 +600,20 @@ TEST_F(LoadingScreenDeathTest, QuitDuringALongStepEndsTheProcessAtTheNextRedrawW
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(LoadingScreenDeathTest, QuitBehindTheBlackSecondEndsTheProcessAtTheNextRedrawWithCodeZero) {
+  EXPECT_EXIT(
+      {
+        createTestGlContext(width, height);
+        createFonts();
+        firstLoadingFrame = true;
+        loadStep = 0;
+        loadingTotal = 68;
+        loadingFrame();
+        platformPostQuitMessage(0);
+        loadingKeepAlive();
+        std::exit(3);  // not reached: the black second's redraw still takes the quit
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
