@@ -23,9 +23,19 @@ void main() {
   int stride = float(level) == sourceLevel ? 2 : 1;
   vec3 sum = vec3(0.0);
   float total = 0.0;
+  // The weights by products rather than an exp each: g(i + 1) = g(i) step(i), where step(i) =
+  // exp(-(2i + 1) / (2 sigma^2)) itself shrinks by exp(-1 / sigma^2) from one tap to the next.
+  float g = exp(-float(reach * reach) / (2.0 * sigma * sigma));
+  float step = exp((2.0 * float(reach) - 1.0) / (2.0 * sigma * sigma)), shrink = exp(-1.0 / (sigma * sigma));
   for (int i = -reach; i <= reach; i += stride) {
-    float a = exp(-float(i * i) / (2.0 * sigma * sigma));
-    float b = stride == 2 && i < reach ? exp(-float((i + 1) * (i + 1)) / (2.0 * sigma * sigma)) : 0.0;
+    float a = g;
+    g *= step;
+    step *= shrink;
+    float b = stride == 2 && i < reach ? g : 0.0;
+    if (stride == 2) {
+      g *= step;
+      step *= shrink;
+    }
     sum += (a + b) * textureLod(source, uv + axis * (float(i) + b / (a + b)) * pixelsize, sourceLevel).rgb;
     total += a + b;
   }
