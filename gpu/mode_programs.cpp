@@ -1,5 +1,6 @@
 // mode_programs.cpp — owns the per-mode copies of the programs with pass modes (one per class of
-// scene switch values met), their build and the copying of uniform values into them.
+// scene switch values met) and the copies with switches of their own fixed, their build and the
+// copying of uniform values into them.
 #include "gpu/mode_programs.h"
 
 #include <cstdio>
@@ -185,11 +186,14 @@ void buildCopy(int32_t i, const ModePrograms& entry, int slot, uint32_t switches
   listUniforms(i, copy);
 }
 
-void releaseCopies(ModePrograms& entry) {
-  for (ModeCopy* mode = entry.copies[0][0]; mode != entry.copies[0][0] + copyCount; ++mode) {
-    if (mode->program) gl.glDeleteProgram(mode->program);
-    mode->program = 0;
-    mode->uniforms.reset();
+// After a rebuild of the program the old copies live in this context and are deleted. After a
+// build of the whole table they may have gone with an earlier context, so their names are
+// dropped.
+void forgetCopies(int32_t i, ModeCopy* first, int count) {
+  for (ModeCopy* copy = first; copy != first + count; ++copy) {
+    if (copy->program && programRebuilt(i)) gl.glDeleteProgram(copy->program);
+    copy->program = 0;
+    copy->uniforms.reset();
   }
 }
 
@@ -272,16 +276,7 @@ void useModeProgram(int32_t i, int32_t mode, ModePixels pixels) {
   ModePrograms& entry = modePrograms[i];
   uint32_t stamp = programStamp(i);
   if (entry.stamp != stamp) {
-    // After a rebuild the old copies live in this context and are deleted. After a build of
-    // the whole table they may have gone with an earlier context, so their names are dropped.
-    if (programRebuilt(i)) {
-      releaseCopies(entry);
-    } else {
-      for (ModeCopy* copy = entry.copies[0][0]; copy != entry.copies[0][0] + copyCount; ++copy) {
-        copy->program = 0;
-        copy->uniforms.reset();
-      }
-    }
+    forgetCopies(i, entry.copies[0][0], copyCount);
     entry.stamp = stamp;
     // A program rebuilt from edited texts gets none: copies from the table's texts would not
     // draw what it draws.
@@ -296,6 +291,50 @@ void useModeProgram(int32_t i, int32_t mode, ModePixels pixels) {
   uint32_t switches = switchesOf(i, entry);
   ModeCopy& copy = entry.copies[slot][switches][static_cast<int>(pixels)];
   if (copy.program == 0) buildCopy(i, entry, slot, switches, pixels, copy);
+  gl.glUseProgram(copy.program);
+  copyUniforms(programHandle(i), copy);
+}
+
+namespace {
+
+// Copies with other switches fixed than the pass modes', by their defines, in the order met.
+constexpr int variantSlots = 8;
+
+struct ProgramVariants {
+  uint32_t stamp = 0;  // programStamp of the program the copies were made from
+  int count = 0;
+  char defines[variantSlots][160] = {};
+  ModeCopy copies[variantSlots];
+};
+
+ProgramVariants programVariants[programCount];
+
+}  // namespace
+
+void useProgramVariant(int32_t i, const char* defines) {
+  if (i < 0 || i >= programCount || !defines || !*defines) return;
+  ProgramVariants& entry = programVariants[i];
+  uint32_t stamp = programStamp(i);
+  if (entry.stamp != stamp) {
+    forgetCopies(i, entry.copies, variantSlots);
+    entry.count = 0;
+    entry.stamp = stamp;
+  }
+  // A program rebuilt from edited texts gets none: copies from the table's texts would not
+  // draw what it draws.
+  if (stamp == 0 || programRebuilt(i) || std::strlen(defines) >= sizeof entry.defines[0]) return;
+  int slot = 0;
+  while (slot < entry.count && std::strcmp(entry.defines[slot], defines) != 0) ++slot;
+  if (slot == variantSlots) return;
+  ModeCopy& copy = entry.copies[slot];
+  if (slot == entry.count) {
+    char error[640] = {};
+    copy.program = buildProgramCopy(i, defines, error, sizeof error);
+    if (copy.program == 0) fatalStop("program %d, built with %s: %s", i, defines, error);
+    listUniforms(i, copy);
+    std::snprintf(entry.defines[slot], sizeof entry.defines[slot], "%s", defines);
+    ++entry.count;
+  }
   gl.glUseProgram(copy.program);
   copyUniforms(programHandle(i), copy);
 }

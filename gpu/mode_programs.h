@@ -1,6 +1,6 @@
 // mode_programs.h — copies of a program whose fragment stage runs in several pass modes, each
-// built with its mode fixed, and the hand-over of the uniforms set on the program to the copy
-// that draws.
+// built with its mode fixed, copies of a program with switches of its own fixed, and the
+// hand-over of the uniforms set on the program to the copy that draws.
 #pragma once
 
 #include <GL/gl.h>
@@ -24,3 +24,11 @@ enum class ModePixels { all, surfaces, sky };
 // copiedPassModes, and once it has been rebuilt from other texts than the table's. A copy that
 // does not build stops the player with the driver's reason.
 void useModeProgram(int32_t i, int32_t mode, ModePixels pixels = ModePixels::all);
+
+// Makes current the copy of program i built with the #define lines of `defines` (fixed switches
+// of its own, such as an effect that is off), with every active uniform of the copy set to the
+// value program i holds, as useModeProgram does; one copy per text of defines met, up to eight
+// a program, built at its first use. Program i itself stays current for empty defines, past
+// eight texts and once it has been rebuilt from other texts than the table's. A copy that does
+// not build stops the player with the driver's reason.
+void useProgramVariant(int32_t i, const char* defines);

@@ -6,6 +6,7 @@
 #include "gpu/mode_programs.h"
 #include "gpu/program_table.h"
 #include "gpu/uniform_binding.h"
+#include "passes/program_switches.h"
 #include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
 #include "shell/show_globals.h"
@@ -23,8 +24,13 @@ void ProgramPass::setExtraUniform(int32_t location, float value) {
 void ProgramPass::setProgram(int32_t index) { program = index; }
 
 void ProgramPass::draw(int32_t position) {
-  // The copy built for the mode draws, with what was set on the program.
-  if (setsPassIndex) useModeProgram(program, position);
+  // The copy built for the mode, or with the effects fixed that the program's values turn
+  // off, draws with what was set on the program.
+  if (setsPassIndex) {
+    useModeProgram(program, position);
+  } else {
+    useSwitchedProgram(program);
+  }
   drawFullScreen();
 }
 

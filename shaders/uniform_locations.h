@@ -76,6 +76,9 @@ constexpr int jitterScaleLocation = 15;    // program 33
 constexpr int glareSwitchLocation = 809;   // programs 32 and 39; the streak glare's share in 25
 constexpr int glareRadiusLocation = 1;     // programs 32 and 39, pixels
 constexpr int glareDirectionLocation = 2;  // programs 32 and 39, vec2
+// Depth of field (programs 20, 21) and the overlay of program 21.
+constexpr int dofMaxBlurLocation = 11;        // float, pixels; 1 or less turns the blur off
+constexpr int overlayStrengthLocation = 959;  // float, 0: no text or image overlay
 // Tone mapping and grading (program 25).
 constexpr int bloomMixLocation = 811;     // share of the bloom pyramid
 constexpr int ditherLocation = 813;       // above 0 dithers

@@ -4,7 +4,8 @@
 // so far (a near object bleeding over, or a sharp one shrinking a blur) is left out.
 layout(location = 9) uniform float aperture = 0.0;
 layout(location = 10) uniform float focusDistance = 2.0;
-layout(location = 11) uniform float maxBlur = 1.0;  // pixels; 1 or less turns the blur off
+// A copy of each half built with BLUR_OFF draws while this is 1 or less (passes/program_switches).
+layout(location = DOF_MAX_BLUR_LOCATION) uniform float maxBlur = 1.0;  // pixels; 1 or less turns the blur off
 layout(location = 12) uniform float neighbourRatio = 2.0;
 layout(location = PIXEL_SIZE_LOCATION) uniform vec2 pixelsize = vec2(1.0 / 1280.0, 1.0 / 720.0);
 

@@ -31,6 +31,7 @@ void main() {
     firstDirection = c;
     return;
   }
+#ifndef BLUR_OFF
   float phase = 1.0 - mod(time, 1.0);
   vec2 amount = wobble * (1.0 - abs(2.0 * uv - 1.0)) * phase;
   vec2 shimmer = amount * vec2(sin(phase + gl_FragCoord.x), cos(phase + gl_FragCoord.y));
@@ -39,4 +40,5 @@ void main() {
   vec4 second = gather(source, x, vec2(-0.866025, -0.5));
   firstDirection = guarded(first);
   blurred = guarded(0.5 * (first + second));
+#endif
 }

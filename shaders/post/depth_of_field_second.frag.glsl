@@ -2,7 +2,8 @@
 // then the bloom, then the text or image overlay of the moment.
 // Samplers sit at the sampler locations, where no engine call lands.
 layout(location = 958) uniform float layer = 0.0;
-layout(location = 959) uniform float overlayStrength = 0.0;
+// A copy built with OVERLAY_OFF draws while this is 0 (passes/program_switches).
+layout(location = OVERLAY_STRENGTH_LOCATION) uniform float overlayStrength = 0.0;
 layout(location = 960) uniform vec2 overlayCentre = vec2(0.5, 0.5);
 layout(location = 961) uniform float overlayRotation = 0.0;  // radians
 layout(location = 962) uniform float overlayScale = 1.0;
@@ -28,17 +29,23 @@ bool outOfLine(float size, float mean) { return size > neighbourRatio * mean || 
 
 void main() {
   vec3 c;
+#ifdef BLUR_OFF
+  c = texture(bothDirections, uv).rgb;
+#else
   if (maxBlur > 1.0) {
     vec4 sum = 0.5 * gather(firstDirection, uv, vec2(-0.866025, -0.5)) + gather(bothDirections, uv, vec2(0.0, 1.0));
     c = sum.rgb / sum.a;
   } else {
     c = texture(bothDirections, uv).rgb;
   }
+#endif
 
   vec3 glow = abs(texture(bloom, uv).rgb);
   if (0.01 * (glow.r + glow.g + glow.b) > 1000.0) glow = vec3(3000.0);
   c += glow;
 
+  // Without an overlay the picture stays as it is (a mix with a share of 0).
+#ifndef OVERLAY_OFF
   vec2 k = (uv - overlayCentre) / overlayScale;
   k.y *= pixelsize.x / pixelsize.y;  // height / width: the overlay keeps its own proportions
   bool image = imageMode > 0.5;
@@ -52,6 +59,7 @@ void main() {
   } else {
     c = mix(c, textColour, overlayStrength * texture(textLayers, vec3(t, layer)).r);
   }
+#endif
 
   colour = guarded(vec4(c, 1.0));
 }

@@ -40,6 +40,7 @@ layout(location = 936) uniform float toeDenominator = 0.25;    // F
 layout(location = WHITE_POINT_LOCATION) uniform float whitePoint = 8.0;         // W
 layout(location = EYE_GLARE_LOCATION) uniform float eyeGlare = 0.1;
 layout(location = 990) uniform float debugScale = 80.0;
+// A copy built with COUNTERS_OFF draws while this is not 9 (passes/program_switches).
 layout(location = DEBUG_VIEW_LOCATION) uniform float debugView = 0.0;
 layout(location = 992) uniform float shadowSaturation = 1.0;
 layout(location = 993) uniform float midSaturation = 1.0;
@@ -79,6 +80,7 @@ vec3 srgbEncode(vec3 c) {
 }
 
 void main() {
+#ifndef COUNTERS_OFF
   if (abs(debugView - 9.0) < 0.5) {
     // The counters of a 4 x 8 tile, then back to zero for the next frame.
     ivec2 tile = ivec2(gl_FragCoord.xy) / ivec2(4, 8);
@@ -87,6 +89,7 @@ void main() {
     colour = vec4(heatRamp(float(count) / debugScale), 1.0);
     return;
   }
+#endif
 
   vec4 glow = vec4(0.0);
   float levelWeights = 0.0;

@@ -1,6 +1,6 @@
 // mode_programs_test.cpp — the per-mode copies of a program: each draws with its mode fixed and
 // with the values set on the program, and programs without modes, other modes and rebuilt
-// programs draw as they are.
+// programs draw as they are; and the copies with a program's own switches fixed by defines.
 #include "gpu/mode_programs.h"
 
 #include <GL/gl.h>
@@ -69,12 +69,29 @@ void main() {
 }
 )";
 
+// A program of no pass modes with switches of its own: red the uniform's value, green a half
+// where EFFECT_OFF leaves the effect out, blue a half where DIMMED is defined.
+const char* const variantFragment = R"(#version 430
+layout(location = 3) uniform float strength = 0.0;
+out vec4 colour;
+void main() {
+  colour = vec4(strength, 1.0, 1.0, 1.0);
+#ifdef EFFECT_OFF
+  colour.g = 0.5;
+#endif
+#ifdef DIMMED
+  colour.b = 0.5;
+#endif
+}
+)";
+
 const char* const* const fullScreenVS = &stageTexts[1];
-const char* const texts[] = {modeFragment.c_str(), plainFragment, switchFragment.c_str()};
+const char* const texts[] = {modeFragment.c_str(), plainFragment, switchFragment.c_str(), variantFragment};
 const ShaderStage stages[] = {{GL_VERTEX_SHADER, fullScreenVS}, {GL_FRAGMENT_SHADER, &texts[0]},
                               {GL_VERTEX_SHADER, fullScreenVS}, {GL_FRAGMENT_SHADER, &texts[1]},
-                              {GL_VERTEX_SHADER, fullScreenVS}, {GL_FRAGMENT_SHADER, &texts[2]}};
-const int counts[] = {2, 2, 2};
+                              {GL_VERTEX_SHADER, fullScreenVS}, {GL_FRAGMENT_SHADER, &texts[2]},
+                              {GL_VERTEX_SHADER, fullScreenVS}, {GL_FRAGMENT_SHADER, &texts[3]}};
+const int counts[] = {2, 2, 2, 2};
 
 GLint currentProgram() {
   GLint current = 0;
@@ -94,9 +111,9 @@ class ModeProgramsTest : public testing::Test {
     createTestGlContext();
     saved = programTable;
     programTable.stageTable = stages;
-    programTable.stageTotal = 6;
+    programTable.stageTotal = 8;
     programTable.stageCounts = counts;
-    programTable.programTotal = 3;
+    programTable.programTotal = 4;
     buildPrograms(nullptr);
   }
   void TearDown() override {
@@ -188,6 +205,47 @@ TEST_F(ModeProgramsTest, TheSceneSwitchesAreFixedInACopyPerValueClassAndADebugVi
     }
     previous = copy;
   }
+}
+
+TEST_F(ModeProgramsTest, EachTextOfDefinesDrawsItsOwnVariantWithTheValuesSetOnTheProgram) {
+  struct Case {
+    const char* defines;
+    float strength;
+    TestPixel pixel;
+  } cases[] = {
+      {"#define EFFECT_OFF\n", 0.2f, {51, 128, 255, 255}},
+      {"#define EFFECT_OFF\n#define DIMMED\n", 0.4f, {102, 128, 128, 255}},
+      {"#define EFFECT_OFF\n", 0.6f, {153, 128, 255, 255}},  // the first copy again
+  };
+  GLint copies[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(cases[k].defines);
+    useProgram(3);
+    gl.glUniform1f(3, cases[k].strength);
+    useProgramVariant(3, cases[k].defines);
+    copies[k] = currentProgram();
+    EXPECT_NE(copies[k], static_cast<GLint>(programHandle(3)));
+    EXPECT_EQ(drawn(), cases[k].pixel);
+  }
+  EXPECT_NE(copies[0], copies[1]);
+  EXPECT_EQ(copies[0], copies[2]);
+}
+
+TEST_F(ModeProgramsTest, EmptyDefinesAndARebuiltProgramLeaveTheProgramItselfToDrawForAVariant) {
+  useProgram(3);
+  gl.glUniform1f(3, 1.0f);
+  useProgramVariant(3, "");
+  EXPECT_EQ(currentProgram(), static_cast<GLint>(programHandle(3)));
+  EXPECT_EQ(drawn(), (TestPixel{255, 255, 255, 255}));
+
+  // Copies from the table's texts would not draw what edited texts draw.
+  const char* edited[] = {*fullScreenVS, plainFragment};
+  char error[512] = {};
+  ASSERT_TRUE(rebuildProgram(3, edited, error, sizeof error)) << error;
+  useProgram(3);
+  useProgramVariant(3, "#define EFFECT_OFF\n");
+  EXPECT_EQ(currentProgram(), static_cast<GLint>(programHandle(3)));
+  EXPECT_EQ(drawn(), (TestPixel{0, 0, 0, 255}));
 }
 
 }  // namespace

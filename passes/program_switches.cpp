@@ -1,0 +1,57 @@
+// program_switches.cpp — the table of post-processing switches fixed in program copies, and the
+// choice of the copy from the values a program holds.
+#include "passes/program_switches.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "gpu/mode_programs.h"
+#include "gpu/program_table.h"
+#include "gpu/uniform_reflection.h"
+#include "shaders/program_ids.h"
+#include "shaders/uniform_locations.h"
+#include "shell/gl_functions.h"
+
+namespace {
+
+// One switch: the program, where it holds the value, when the value turns the effect off, and
+// the define that then leaves the effect's code out of the copy.
+struct ProgramSwitch {
+  int32_t program;
+  int32_t location;
+  bool (*off)(float value);
+  const char* define;
+};
+
+// As the programs test them: the blur runs only above 1 (so also not for NaN), a mix with an
+// overlay strength of 0 leaves the picture as it is, the counters show only at a view of 9.
+bool noBlur(float maxBlur) { return !(maxBlur > 1.0f); }
+bool noOverlay(float strength) { return strength == 0.0f; }
+bool noCounters(float debugView) { return !(std::fabs(debugView - 9.0f) < 0.5f); }
+
+// clang-format off
+constexpr ProgramSwitch programSwitches[] = {
+    {programDepthOfField1, dofMaxBlurLocation,      noBlur,     "#define BLUR_OFF"},
+    {programDepthOfField2, dofMaxBlurLocation,      noBlur,     "#define BLUR_OFF"},
+    {programDepthOfField2, overlayStrengthLocation, noOverlay,  "#define OVERLAY_OFF"},
+    {programToneMap,       debugViewLocation,       noCounters, "#define COUNTERS_OFF"},
+};
+// clang-format on
+
+}  // namespace
+
+void useSwitchedProgram(int32_t i) {
+  char defines[160];
+  int n = 0;
+  defines[0] = 0;
+  for (const ProgramSwitch& s : programSwitches) {
+    if (s.program != i || !programHasUniform(i, s.location)) continue;
+    GLfloat value = 0.0f;
+    gl.glGetUniformfv(programHandle(i), s.location, &value);
+    if (s.off(value))
+      n += std::snprintf(defines + n, sizeof defines - static_cast<size_t>(n), "%s\n", s.define);
+  }
+  if (n > 0) useProgramVariant(i, defines);
+}

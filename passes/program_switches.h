@@ -1,0 +1,11 @@
+// program_switches.h — the switches of the post-processing programs that a pass fixes in a copy
+// of its program while they hold a value that turns an effect off.
+#pragma once
+
+#include <cstdint>
+
+// Makes current the copy of program i with the switches fixed that its values now turn off
+// (depth of field with a largest blur of 1 or less, no overlay, no counter view), so that the
+// software renderer, which runs both sides of every branch, skips the code they leave out.
+// Program i, which must be current with its uniforms set, stays current when none applies.
+void useSwitchedProgram(int32_t i);
