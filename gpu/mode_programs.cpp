@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int modeCount = sizeof copiedPassModes / sizeof copiedPassModes[0];
-constexpr int pixelKinds = 3;  // the values of ModePixels
+constexpr int pixelKinds = 4;  // the values of ModePixels
 
 // One uniform location of a copy and where program i holds its value.
 struct CopiedUniform {
@@ -180,6 +180,7 @@ void buildCopy(int32_t i, const ModePrograms& entry, int slot, uint32_t switches
   if (entry.hasSkyChoice) add((switches & nebulaSky) ? "#define SKY_CHOICE 1.0" : "#define SKY_CHOICE 0.0");
   if (pixels == ModePixels::surfaces) add("#define SURFACE_PIXELS");
   if (pixels == ModePixels::sky) add("#define SKY_PIXELS");
+  if (pixels == ModePixels::mask) add("#define PIXEL_MASK");
   char error[640] = {};
   copy.program = buildProgramCopy(i, defines, error, sizeof error);
   if (copy.program == 0) fatalStop("program %d, built for pass mode %d: %s", i, copiedPassModes[slot], error);

@@ -10,10 +10,11 @@
 // The pass modes a copy is built for; the ray-marching programs' pipeline positions.
 constexpr int32_t copiedPassModes[] = {1, 2, 5, 8};
 
-// The pixels a copy draws: all, or only the surfaces or only the sky where a depth test against
-// the G-buffer has chosen them (SURFACE_PIXELS or SKY_PIXELS defined: the other kind's shading
-// goes from the copy, and it writes no depth, so that the test runs before it).
-enum class ModePixels { all, surfaces, sky };
+// The pixels a copy draws: all, or only the surfaces or only the sky where a depth test has
+// chosen them (SURFACE_PIXELS or SKY_PIXELS defined: the other kind's shading goes from the copy,
+// and it writes no depth, so that the test runs before it); or none, writing only the depth that
+// parts them (PIXEL_MASK: 0 where the mode has a surface to shade, 1 elsewhere).
+enum class ModePixels { all, surfaces, sky, mask };
 
 // Makes current the copy of program i for pass mode `mode`, with every active uniform of the
 // copy set to the value program i holds, so that whatever was set on program i draws alike.

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include "gpu/mode_programs.h"
+#include "nodes/depth_state.h"
 #include "shell/gl_functions.h"
 
 namespace {
@@ -44,33 +45,6 @@ bool readAttachment(int k, ColourAttachment& a) {
   a.cubeFace =
       static_cast<GLenum>(attachmentParameter(a.point, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE));
   return true;
-}
-
-// The depth state the split draws change, to be put back.
-struct DepthState {
-  GLboolean enabled = GL_FALSE, mask = GL_TRUE;
-  GLint func = GL_LESS;
-  GLfloat range[2] = {0, 1};
-};
-
-DepthState currentDepthState() {
-  DepthState s;
-  s.enabled = glIsEnabled(GL_DEPTH_TEST);
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &s.mask);
-  glGetIntegerv(GL_DEPTH_FUNC, &s.func);
-  glGetFloatv(GL_DEPTH_RANGE, s.range);
-  return s;
-}
-
-void restore(const DepthState& s) {
-  if (s.enabled) {
-    glEnable(GL_DEPTH_TEST);
-  } else {
-    glDisable(GL_DEPTH_TEST);
-  }
-  glDepthMask(s.mask);
-  glDepthFunc(static_cast<GLenum>(s.func));
-  glDepthRange(s.range[0], s.range[1]);
 }
 
 }  // namespace
@@ -138,6 +112,6 @@ void RayMarchLightingPass::draw(int32_t position) {
   glDepthFunc(GL_LEQUAL);
   useModeProgram(program, position, ModePixels::sky);
   drawFullScreen();
-  restore(saved);
+  restoreDepthState(saved);
   gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
 }

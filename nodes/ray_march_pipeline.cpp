@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "nodes/ray_march_lighting_pass.h"
+#include "nodes/ray_march_reflection_pass.h"
 #include "passes/glossy_pyramid_pass.h"
 #include "passes/pass_pipeline.h"
 #include "shaders/program_ids.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-enum class PassKind { program, glossyPyramid, lighting };
+enum class PassKind { program, glossyPyramid, reflection, lighting };
 
 // One position after the buffer at position 0. A program pass without a program is a mode
 // pass: it gets the node's program every frame.
@@ -26,7 +27,7 @@ constexpr RayMarchPassRow rayMarchPassRows[] = {
     {.pass = {                                   .scale = 1, .colourCount = 4, .withDepth = true}},  // 2 G-buffer, mode 2        1.0
     {.pass = {.program = programOcclusion,       .scale = 2, .colourCount = 1}},                     // 3 ambient occlusion       2.0 2.1
     {.pass = {.program = programOcclusionFilter, .scale = 2, .colourCount = 1}},                     // 4 occlusion filter        3.0 2.0 2.1
-    {.pass = {                                   .scale = 2, .colourCount = 1}},                     // 5 reflection, mode 5      2.0 2.1
+    {.kind = PassKind::reflection, .pass = {     .scale = 2, .colourCount = 1, .withDepth = true}},  // 5 reflection, mode 5      2.0 2.1
     {.pass = {.program = programFireflyFilter,   .scale = 2, .colourCount = 1}},                     // 6 firefly suppression     5.0
     {.kind = PassKind::glossyPyramid, .pass = {.scale = 2}},                                         // 7 glossy pyramid          6.0 2.1 2.0 2.2
     {.kind = PassKind::lighting, .pass = {       .scale = 1}},                                       // 8 lighting, mode 8        2.0 2.1 2.2 2.3 7.0 4.0 3.0
@@ -62,6 +63,9 @@ void buildRayMarchPipeline() {
         break;
       case PassKind::glossyPyramid:
         pipeline->addPass(new GlossyPyramidPass(width, height, row.pass.scale));
+        break;
+      case PassKind::reflection:
+        pipeline->addPass(new RayMarchReflectionPass(width, height, row.pass));
         break;
       case PassKind::lighting:
         pipeline->addPass(

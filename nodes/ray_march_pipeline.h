@@ -12,10 +12,11 @@ enum RayMarchPosition : int32_t {
   gbufferPosition = 2,         // four outputs and depth
   occlusionPosition = 3,
   occlusionFilterPosition = 4,
-  reflectionPosition = 5,  // half size
+  reflectionPosition = 5,  // half size, with depth: traced only where a depth-only draw marked
   fireflyPosition = 6,
   glossyPyramidPosition = 7,
-  lightingPosition = 8,  // no outputs: into the framebuffer bound when the pipeline runs, surfaces and sky apart
+  lightingPosition =
+      8,  // no outputs: into the framebuffer bound when the pipeline runs, surfaces and sky apart
   rayMarchPositionCount = 9,
 };
 

@@ -144,6 +144,13 @@ float coneStart() {
   return isBad(start) ? reflectionStart : max(start, 0.0);
 }
 
+// --- Mode 5: whether the pass traces the mirror ray of its pixel, whose first hit is the
+// G-buffer's at texel source: reflections are on and that hit is a surface with a normal.
+bool reflectionTraced(ivec2 source) {
+  vec3 normal = texelFetch(gbuffer1, source, 0).xyz;
+  return reflectionWeight != 0.0 && texelFetch(gbuffer0, source, 0).a <= 0.999 * far && dot(normal, normal) > 0.25;
+}
+
 // --- Mode 8: the lit picture.
 vec3 debugPicture(vec4 g0, vec4 g1, vec4 g2, vec4 g3, vec3 lit) {
   float view = debugView;
@@ -191,6 +198,12 @@ void main() {
 #if !defined(SURFACE_PIXELS) && !defined(SKY_PIXELS)
   gl_FragDepth = gl_FragCoord.z;
 #endif
+#ifdef PIXEL_MASK
+  // A reflection copy that only parts the pixels, by depth: 0 where the pass traces, 1 where it
+  // leaves black, so that its copy for surfaces skips the rest.
+  gl_FragDepth = reflectionTraced(ivec2(gl_FragCoord.xy) * 2) ? 0.0 : 1.0;
+  return;
+#endif
   bool gbuffer = passMode == gbufferMode;
   bool reflection = passMode == reflectionMode;
   bool lighting = passMode == lightingMode;
@@ -212,7 +225,7 @@ void main() {
     vec3 normal = texelFetch(gbuffer1, source, 0).xyz;
     ray = pixelRay((vec2(source) + 0.5) * pixelSize - 1.0);
     firstDistance = g0.a;
-    traced = reflectionWeight != 0.0 && firstDistance <= 0.999 * far && dot(normal, normal) > 0.25;
+    traced = reflectionTraced(source);
     direction = reflect(ray.direction, normal);
     e = ray.pixelAngle;
     origin = ray.origin + ray.direction * firstDistance + (10.0 * direction + 2.0 * normal) * 0.1 * e * firstDistance;

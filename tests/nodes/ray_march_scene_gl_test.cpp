@@ -22,6 +22,7 @@
 #include "nodes/probe_build.h"
 #include "nodes/ray_march_lighting_pass.h"
 #include "nodes/ray_march_pipeline.h"
+#include "nodes/ray_march_reflection_pass.h"
 #include "passes/camera_uniforms.h"
 #include "passes/glossy_pyramid_pass.h"
 #include "passes/pass_pipeline.h"
@@ -195,7 +196,7 @@ TEST_F(RayMarchSceneTest, ThePositionsAreBuiltAsTheTableSaysAndOnlyTheModePasses
       {&typeid(ProgramPass), -1, 1, 4, true, 320, 180},
       {&typeid(ProgramPass), 31, 2, 1, false, 160, 90},
       {&typeid(ProgramPass), 19, 2, 1, false, 160, 90},
-      {&typeid(ProgramPass), -1, 2, 1, false, 160, 90},
+      {&typeid(RayMarchReflectionPass), -1, 2, 1, true, 160, 90},
       {&typeid(ProgramPass), 30, 2, 1, false, 160, 90},
       {&typeid(GlossyPyramidPass), 0, 2, 1, false, 160, 90},
       {&typeid(RayMarchLightingPass), -1, 1, 0, false, 0, 0},

@@ -1,8 +1,12 @@
-// ray_march_lighting_pass_gl_test.cpp — the lighting pass drawn as surfaces and sky apart: each
-// pixel by the copy its G-buffer depth chooses, into every attachment of a scene-buffer-like
-// frame and into a cube map face, the whole program where no split framebuffer can be made, a
-// program without pass modes whole in both parts, and the GL state put back.
+// ray_march_parted_passes_gl_test.cpp — the ray-march passes that part their pixels by depth.
+// The lighting, as surfaces and sky apart: each pixel by the copy its G-buffer depth chooses,
+// into every attachment of a scene-buffer-like frame and into a cube map face, the whole program
+// where no split framebuffer can be made, a program without pass modes whole in both parts, and
+// the GL state put back. The reflections, traced only where the depth-only copy marked: the
+// marked pixels by their copy, the rest transparent black, a program without pass modes and a
+// target without depth whole, and the GL state put back.
 #include "nodes/ray_march_lighting_pass.h"
+#include "nodes/ray_march_reflection_pass.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -10,6 +14,7 @@
 #include <array>
 
 #include "gpu/render_target.h"
+#include "nodes/depth_state.h"
 #include "shell/gl_functions.h"
 #include "tests/gpu/gl_inspect/gl_state.h"
 #include "tests/passes/pass_test_programs.h"
@@ -19,10 +24,11 @@ namespace {
 
 constexpr int size = 32;
 constexpr int modeProgram = 38, plainProgram = 37;
-constexpr int lightingMode = 8;
+constexpr int reflectionMode = 5, lightingMode = 8;
 
-// Red: which copy drew (a quarter for surfaces, a half for the sky; the whole program says
-// three or four quarters by the side of the screen itself); green the mode a 32nd.
+// Red: which copy drew (a quarter for surfaces or marked pixels, a half for the sky; the whole
+// program says three or four quarters by the side of the screen itself); green the mode a
+// 32nd. The reflection's marks are the left half.
 const char* const modeText = R"(#version 430
 layout(location = 1023) uniform float passIndex = 0.0;
 #ifdef PASS_MODE
@@ -36,6 +42,11 @@ layout(location = 1) out vec4 out1;
 void main() {
 #if !defined(SURFACE_PIXELS) && !defined(SKY_PIXELS)
   gl_FragDepth = gl_FragCoord.z;
+#endif
+#ifdef PIXEL_MASK
+  gl_FragDepth = uv.x < 0.5 ? 0.0 : 1.0;
+  out0 = vec4(1.0);
+  return;
 #endif
 #if defined(SURFACE_PIXELS)
   float kind = 1.0;
@@ -60,14 +71,27 @@ void main() {
 }
 )";
 
-class RayMarchLightingPassTest : public testing::Test {
+void expectDepthState(const DepthState& expected) {
+  DepthState now = currentDepthState();
+  EXPECT_EQ(now.enabled, expected.enabled);
+  EXPECT_EQ(now.mask, expected.mask);
+  EXPECT_EQ(now.func, expected.func);
+  EXPECT_EQ(now.range[0], expected.range[0]);
+  EXPECT_EQ(now.range[1], expected.range[1]);
+}
+
+// The context and the two programs, for both passes.
+class PartedPassTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     createTestGlContext(64, 64);
     buildPassTestPrograms({{modeProgram, modeText}, {plainProgram, plainText}});
     ensureBankSlots(400);
   }
+};
 
+class RayMarchLightingPassTest : public PartedPassTest {
+ protected:
   void SetUp() override {
     // Surfaces on the left half (depth a quarter), sky on the right (depth 1).
     bind(*gbuffer.target);
@@ -188,33 +212,77 @@ TEST_F(RayMarchLightingPassTest, TheDepthStateAndTheFramesOwnDepthStayAsTheyWere
   glClearDepth(0.625);
   glClear(GL_DEPTH_BUFFER_BIT);
   glClearDepth(1.0);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_ALWAYS);
-  glDepthMask(GL_TRUE);
-  glDepthRange(0.125, 0.875);
+  const DepthState before = {
+      .enabled = GL_TRUE, .mask = GL_TRUE, .func = GL_ALWAYS, .range = {0.125f, 0.875f}};
+  restoreDepthState(before);
   drawLighting();
-  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-  GLint func = 0;
-  glGetIntegerv(GL_DEPTH_FUNC, &func);
-  EXPECT_EQ(func, GL_ALWAYS);
-  GLboolean mask = GL_FALSE;
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
-  EXPECT_EQ(mask, GL_TRUE);
-  GLfloat range[2] = {};
-  glGetFloatv(GL_DEPTH_RANGE, range);
-  EXPECT_EQ(range[0], 0.125f);
-  EXPECT_EQ(range[1], 0.875f);
+  expectDepthState(before);
   GLint drawFramebuffer = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
   EXPECT_EQ(static_cast<GLuint>(drawFramebuffer), frame.framebuffer.name);
   float depth = 0.0f;
   glReadPixels(20, 9, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
   EXPECT_EQ(depth, 0.625f);
-  glDisable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glDepthRange(0.0, 1.0);
+  restoreDepthState({});
   unbind(frame);
   destroy(frame);
+}
+
+class RayMarchReflectionPassTest : public PartedPassTest {
+ protected:
+  // A pass whose target is size x size, with depth or without, that has drawn once over a
+  // target that held red everywhere.
+  static std::array<float, 4> drawnAt(RayMarchReflectionPass& pass, int x) {
+    bind(*pass.target);
+    clearColour(1.0f, 0.0f, 0.0f, 1.0f);
+    unbind(*pass.target);
+    pass.setsPassIndex = true;
+    pass.execute(0.0f, reflectionMode);
+    return texel(colourTexture(*pass.target, 0), 0, x, 9);
+  }
+};
+
+TEST_F(RayMarchReflectionPassTest, TheMarkedPixelsAreDrawnByTheirCopyAndTheRestLeftTransparentBlack) {
+  RayMarchReflectionPass pass(size, size, {.colourCount = 1, .withDepth = true});
+  pass.setProgram(modeProgram);
+  for (int x : {0, 15}) EXPECT_EQ(drawnAt(pass, x), (std::array<float, 4>{0.25f, 0.15625f, 0.0f, 1.0f})) << x;
+  for (int x : {16, 31}) EXPECT_EQ(drawnAt(pass, x), (std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f})) << x;
+}
+
+TEST_F(RayMarchReflectionPassTest, AProgramWithoutPassModesAndATargetWithoutDepthDrawWhole) {
+  RayMarchReflectionPass plain(size, size, {.colourCount = 1, .withDepth = true});
+  plain.setProgram(plainProgram);
+  for (int x : {0, 31})
+    EXPECT_EQ(drawnAt(plain, x), (std::array<float, 4>{0.875f, 0.15625f, 0.0f, 1.0f})) << x;
+
+  RayMarchReflectionPass flat(size, size, {.colourCount = 1});
+  flat.setProgram(modeProgram);
+  EXPECT_EQ(drawnAt(flat, 3)[0], 0.75f);
+  EXPECT_EQ(drawnAt(flat, 28)[0], 1.0f);
+}
+
+TEST_F(RayMarchReflectionPassTest, TheColourMaskClearColourAndDepthStateStayAsTheyWere) {
+  RayMarchReflectionPass pass(size, size, {.colourCount = 1, .withDepth = true});
+  pass.setProgram(modeProgram);
+  glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+  glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+  const DepthState before = {
+      .enabled = GL_TRUE, .mask = GL_FALSE, .func = GL_NOTEQUAL, .range = {0.125f, 0.875f}};
+  restoreDepthState(before);
+  pass.setsPassIndex = true;
+  pass.execute(0.0f, reflectionMode);
+  GLfloat clear[4] = {};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  EXPECT_EQ((std::array<float, 4>{clear[0], clear[1], clear[2], clear[3]}),
+            (std::array<float, 4>{0.25f, 0.5f, 0.75f, 1.0f}));
+  GLboolean mask[4] = {};
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+  EXPECT_EQ(mask[0], GL_TRUE);
+  EXPECT_EQ(mask[1], GL_FALSE);
+  expectDepthState(before);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  restoreDepthState({});
 }
 
 }  // namespace
