@@ -25,18 +25,22 @@ struct ProgramSwitch {
   const char* define;
 };
 
-// As the programs test them: the blur runs only above 1 (so also not for NaN), a mix with an
-// overlay strength of 0 leaves the picture as it is, the counters show only at a view of 9.
-bool noBlur(float maxBlur) { return !(maxBlur > 1.0f); }
-bool noOverlay(float strength) { return strength == 0.0f; }
-bool noCounters(float debugView) { return !(std::fabs(debugView - 9.0f) < 0.5f); }
+// As the programs test them: the blur runs only above 1 (so also not for NaN), the counters
+// show only at a view of 9; a mix with an overlay strength of 0 and a vignette of size 0 leave
+// the picture as it is, and a power of 1 leaves the curve's input.
+bool notAboveOne(float value) { return !(value > 1.0f); }
+bool notNine(float value) { return !(std::fabs(value - 9.0f) < 0.5f); }
+bool isZero(float value) { return value == 0.0f; }
+bool isOne(float value) { return value == 1.0f; }
 
 // clang-format off
 constexpr ProgramSwitch programSwitches[] = {
-    {programDepthOfField1, dofMaxBlurLocation,      noBlur,     "#define BLUR_OFF"},
-    {programDepthOfField2, dofMaxBlurLocation,      noBlur,     "#define BLUR_OFF"},
-    {programDepthOfField2, overlayStrengthLocation, noOverlay,  "#define OVERLAY_OFF"},
-    {programToneMap,       debugViewLocation,       noCounters, "#define COUNTERS_OFF"},
+    {programDepthOfField1, dofMaxBlurLocation,      notAboveOne, "#define BLUR_OFF"},
+    {programDepthOfField2, dofMaxBlurLocation,      notAboveOne, "#define BLUR_OFF"},
+    {programDepthOfField2, overlayStrengthLocation, isZero,      "#define OVERLAY_OFF"},
+    {programToneMap,       debugViewLocation,       notNine,     "#define COUNTERS_OFF"},
+    {programToneMap,       vignetteSizeLocation,    isZero,      "#define VIGNETTE_OFF"},
+    {programToneMap,       filmicPowerLocation,     isOne,       "#define FILMIC_LINEAR_INPUT"},
 };
 // clang-format on
 

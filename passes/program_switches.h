@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // Makes current the copy of program i with the switches fixed that its values now turn off
-// (depth of field with a largest blur of 1 or less, no overlay, no counter view), so that the
-// software renderer, which runs both sides of every branch, skips the code they leave out.
-// Program i, which must be current with its uniforms set, stays current when none applies.
+// (depth of field with a largest blur of 1 or less, no overlay, no counter view, no vignette, a
+// filmic curve without a power), so that the software renderer, which runs both sides of every
+// branch, skips the code they leave out. Program i, which must be current with its uniforms
+// set, stays current when none applies.
 void useSwitchedProgram(int32_t i);

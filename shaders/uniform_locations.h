@@ -80,12 +80,13 @@ constexpr int glareDirectionLocation = 2;  // programs 32 and 39, vec2
 constexpr int dofMaxBlurLocation = 11;        // float, pixels; 1 or less turns the blur off
 constexpr int overlayStrengthLocation = 959;  // float, 0: no text or image overlay
 // Tone mapping and grading (program 25).
-constexpr int bloomMixLocation = 811;     // share of the bloom pyramid
-constexpr int ditherLocation = 813;       // above 0 dithers
-constexpr int eyeGlareLocation = 964;     // strength of the afterimage glare
-constexpr int filmicPowerLocation = 930;  // the curve's input is raised to this first
-constexpr int filmicFirstLocation = 931;  // A to F at 931-936
-constexpr int whitePointLocation = 937;   // W
+constexpr int vignetteSizeLocation = 807;  // float, 0: no vignette
+constexpr int bloomMixLocation = 811;      // share of the bloom pyramid
+constexpr int ditherLocation = 813;        // above 0 dithers
+constexpr int eyeGlareLocation = 964;      // strength of the afterimage glare
+constexpr int filmicPowerLocation = 930;   // the curve's input is raised to this first
+constexpr int filmicFirstLocation = 931;   // A to F at 931-936
+constexpr int whitePointLocation = 937;    // W
 // Particles: the simulation programs (13, 14) and the sprite programs (9, 12).
 constexpr int starMovingLocation = 530;          // float, above 0 moves the star field (program 14)
 constexpr int starRangeLocation = 550;           // float, respawn distance of the star field

@@ -31,15 +31,21 @@ bool projectToScreen(ViewCamera camera, vec3 point, out vec2 p) {
 
 // The nearest distance among a pixel and its four diagonal neighbours two pixels away, so that
 // the motion of a near edge covers its outline: xy is where it was found (pixels), z the distance.
-vec3 nearestDistance(sampler2D image, ivec2 pixel) {
+// The pixel's own distance is given by a caller that has read it already.
+vec3 nearestDistance(sampler2D image, ivec2 pixel, float centreDistance) {
   ivec2 last = textureSize(image, 0) - 1;
-  vec3 nearest = vec3(0.0, 0.0, texelFetch(image, clamp(pixel, ivec2(0), last), 0).a);
+  vec3 nearest = vec3(0.0, 0.0, centreDistance);
   const ivec2 offsets[4] = ivec2[4](ivec2(-2, -2), ivec2(2, -2), ivec2(-2, 2), ivec2(2, 2));
   for (int i = 0; i < 4; ++i) {
     float d = texelFetch(image, clamp(pixel + offsets[i], ivec2(0), last), 0).a;
     if (d < nearest.z) nearest = vec3(vec2(offsets[i]), d);
   }
   return nearest;
+}
+
+vec3 nearestDistance(sampler2D image, ivec2 pixel) {
+  ivec2 last = textureSize(image, 0) - 1;
+  return nearestDistance(image, pixel, texelFetch(image, clamp(pixel, ivec2(0), last), 0).a);
 }
 
 // Where (uv) the previous camera saw the scene point at distance d on the current camera's

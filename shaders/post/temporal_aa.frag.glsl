@@ -60,7 +60,8 @@ void main() {
   vec3 boxLo = vec3(1e30), boxHi = vec3(-1e30), crossLo = vec3(1e30), crossHi = vec3(-1e30);
   for (int y = -1; y <= 1; ++y) {
     for (int x = -1; x <= 1; ++x) {
-      vec3 s = compress(texelFetch(current, clamp(pixel + ivec2(x, y), ivec2(0), last), 0).rgb);
+      // The centre is read once: the loop unrolls, and the choice folds.
+      vec3 s = x == 0 && y == 0 ? centreT : compress(texelFetch(current, clamp(pixel + ivec2(x, y), ivec2(0), last), 0).rgb);
       float w = filterWeight((vec2(x, y) + jitter) * 0.875);
       filtered += w * s;
       total += w;
@@ -76,7 +77,7 @@ void main() {
   vec3 lo = 0.5 * (crossLo + boxLo), hi = 0.5 * (crossHi + boxHi);
   float contrast = luminance(hi) - luminance(lo);
 
-  vec3 nearest = nearestDistance(current, pixel);
+  vec3 nearest = nearestDistance(current, pixel, centre.a);
   vec2 at = uv + nearest.xy / size;
   ViewCamera now = ViewCamera(cameraPosition, cameraForward, cameraUp, fieldOfView);
   ViewCamera before = ViewCamera(previousPosition, previousForward, previousUp, fieldOfView);

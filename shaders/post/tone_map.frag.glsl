@@ -15,7 +15,9 @@ layout(location = 802) uniform vec3 gain = vec3(1.0);
 layout(location = 803) uniform float saturation = 1.0;
 layout(location = 804) uniform float unused804 = 0.0;
 layout(location = 805) uniform float exposure = 1.0;
-layout(location = 807) uniform float vignetteSize = 0.0;
+// Copies built with VIGNETTE_OFF and FILMIC_LINEAR_INPUT draw while this is 0 and the curve's
+// power is 1 (passes/program_switches).
+layout(location = VIGNETTE_SIZE_LOCATION) uniform float vignetteSize = 0.0;
 layout(location = 808) uniform float vignettePower = 0.0;  // exponent of 20
 layout(location = GLARE_SWITCH_LOCATION) uniform float glareMix = 0.1;
 layout(location = 810) uniform float grain = 0.0;
@@ -69,7 +71,11 @@ vec3 filmic(vec3 x) {
 }
 
 vec3 filmicCurve(vec3 c) {
+#ifdef FILMIC_LINEAR_INPUT
+  return filmic(c) / filmic(vec3(whitePoint));
+#else
   return filmic(pow(c, vec3(curvePower))) / filmic(vec3(whitePoint));
+#endif
 }
 
 float ditherHash(vec2 q) { return fract(sin(dot(q, vec2(12.9898, 78.233))) * 43758.5453); }
@@ -118,9 +124,11 @@ void main() {
   float side = clamp(dot(vec2(cos(splitAngle), sin(splitAngle)), 2.0 * uv - 1.0) * sign(splitStrength), -1.0, 1.0);
   c.rgb = mix(c.rgb, pow(c.rgb, 1.0 / mix(splitPowerA, splitPowerB, 0.5 + 0.5 * side)), abs(splitStrength));
 
+#ifndef VIGNETTE_OFF
   vec2 v = abs((uv - 0.5) * 2.0 * vignetteSize);
   float p = pow(20.0, vignettePower);
   c *= max(0.0, 1.0 - pow(v.x, p) - pow(v.y, p));
+#endif
 
   // The eye's afterimage: where the adapted state exceeds the response to the scene now.
   vec3 response = photoreceptor(eyeInputScale * 10.0 * texture(scenePicture, uv).rgb);
