@@ -193,8 +193,8 @@ void main() {
   out1 = vec4(0.0);
   out2 = vec4(0.0);
   out3 = vec4(0.0);
-  // A lighting copy for one kind of pixel writes no depth: the depth test that chose its pixels
-  // then runs before it, and skips the rest.
+  // A copy for one kind of pixel (of the lighting or the reflections) writes no depth: the depth
+  // test that chose its pixels then runs before it, and skips the rest.
 #if !defined(SURFACE_PIXELS) && !defined(SKY_PIXELS)
   gl_FragDepth = gl_FragCoord.z;
 #endif
