@@ -88,5 +88,5 @@ vec3 cloudySky(vec3 direction) {
     float y = max(direction.y, 0.0);
     sky = 0.1 * sky + 0.9 * mix(sky, skyDome(w, sun), max(0.0, pow(1.0 - y, 0.1) * pow(y, 0.4)));
   }
-  return sky * horizonMask(direction) + sunDisc(direction);
+  return sky * horizonMask(direction) + sunDiscAt(direction, sun);
 }
