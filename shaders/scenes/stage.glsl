@@ -27,13 +27,22 @@ vec3 rainbowAt(float a) { return (vec3(sin(a), sin(a + TAU / 3.0), sin(a + 2.0 *
 // than a test at the start.
 vec3 stageLights(vec3 p, vec3 n, vec3 v, vec3 D, vec3 S, float r, float F0, float tubeScale, bool withSun) {
   vec3 light = vec3(0.0);
+  // The sine and cosine of light i's angle, turned on by a tenth of a turn each round: worked
+  // out with sin and cos per light, they and the rainbow's sines cost the software renderer a
+  // twentieth of the lighting (a table of constants cost as much, read per pixel).
+  const vec2 turn = vec2(sin(TAU / 10.0), cos(TAU / 10.0));
+  const vec2 third = vec2(sin(TAU / 3.0), cos(TAU / 3.0));
+  const vec2 twoThirds = vec2(sin(2.0 * TAU / 3.0), cos(2.0 * TAU / 3.0));
+  vec2 ring = vec2(0.0, 1.0);
   int i = 0;
   do {
-    float a = float(i) / 10.0 * TAU;
-    vec3 glow = rainbowAt(a) + 0.01;
+    // sin(a), sin(a + TAU / 3) and sin(a + 2 TAU / 3), as rainbowAt takes them.
+    vec3 phases = vec3(ring.x, dot(ring, third.yx), dot(ring, twoThirds.yx));
+    vec3 glow = (phases + 1.0) * 0.5 + 0.01;
     vec3 colour = rainbowLights < 0.5 ? ringLightColour : glow * glow * 2500.0;
-    light += areaLight(p, n, v, D, S, r, F0, vec3(10.0 * sin(a), 5.0, 10.0 * cos(a)), vec3(0.0, 0.0, 1.0), 0.5,
-                       0.0, colour, 1.0);
+    light += areaLight(p, n, v, D, S, r, F0, vec3(10.0 * ring.x, 5.0, 10.0 * ring.y), vec3(0.0, 0.0, 1.0), 0.5, 0.0,
+                       colour, 1.0);
+    ring = vec2(ring.x * turn.y + ring.y * turn.x, ring.y * turn.y - ring.x * turn.x);
   } while (++i < 10 + keepLoop());
   do {
     bool tube = i < 12;
