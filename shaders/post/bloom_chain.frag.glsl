@@ -14,9 +14,10 @@ void main() {
   vec2 axis = direction == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0);
   float sourceLevel = float(max(level - (1 - direction), 0));
   float sigma = 8.0 * (0.15 + 0.15 * clamp01(float(level)));
-  // Taps past 3.46 sigma weigh under exp(-6) of the centre's and are left out: at level 0
-  // (sigma 1.2) that is all beyond 4, which would otherwise cost almost half of its reads.
-  int reach = min(8, int(sigma * sqrt(12.0)));
+  // Taps past 3.16 sigma weigh under exp(-5) of the centre's, together a quarter of a percent
+  // of the weights, and are left out: all beyond 3 at level 0 (sigma 1.2), where they would
+  // cost more than half of its reads, and beyond 7 from level 1 on (sigma 2.4).
+  int reach = min(8, int(sigma * sqrt(10.0)));
   // A source at this level's size has its texels at the taps: two neighbours are then one
   // linear read between them with the sum of their weights, half the reads. The stride, not a
   // branch, chooses: a renderer that runs both sides of a branch would read both ways.

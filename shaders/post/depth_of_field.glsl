@@ -17,21 +17,32 @@ vec4 gatherSample(sampler2D source, vec2 at);
 // Whether a sample of this size stays out of a gather whose sizes so far average mean.
 bool outOfLine(float size, float mean);
 
-vec4 gather(sampler2D source, vec2 x, vec2 direction) {
-  vec4 sum = vec4(0.0);
-  float total = 0.0;
+// Step k of a gather: the sample at `at` joins the sums.
+void gatherStep(sampler2D source, vec2 at, int k, inout vec4 sum, inout float total) {
+  float i = float(k) + 0.5;
+  vec4 s = gatherSample(source, at);
+  float size = s.a;
+  float w = step(i, size) / (size * size);
+  if (k > 0 && outOfLine(size, sum.a / total)) w = 0.0;
+  if (i + 1.0 > size) w *= 2.0;  // the last sample this blur reaches
+  sum += s * w;
+  total += w;
+}
+
+// Two gathers from x, along directionA in a and along directionB in b, in one loop: on the
+// software renderer a loop costs more than the steps it runs.
+void gatherTwo(sampler2D a, vec2 directionA, sampler2D b, vec2 directionB, vec2 x, out vec4 alongA,
+               out vec4 alongB) {
+  vec4 sumA = vec4(0.0), sumB = vec4(0.0);
+  float totalA = 0.0, totalB = 0.0;
   int steps = min(int(ceil(maxBlur - 0.5)), maxSteps);
   for (int k = 0; k < steps; ++k) {
-    float i = float(k) + 0.5;
-    vec4 s = gatherSample(source, x + direction * 0.98 * i * pixelsize);
-    float size = s.a;
-    float w = step(i, size) / (size * size);
-    if (k > 0 && outOfLine(size, sum.a / total)) w = 0.0;
-    if (i + 1.0 > size) w *= 2.0;  // the last sample this blur reaches
-    sum += s * w;
-    total += w;
+    vec2 offset = 0.98 * (float(k) + 0.5) * pixelsize;
+    gatherStep(a, x + directionA * offset, k, sumA, totalA);
+    gatherStep(b, x + directionB * offset, k, sumB, totalB);
   }
-  return sum / total;
+  alongA = sumA / totalA;
+  alongB = sumB / totalB;
 }
 
 vec4 guarded(vec4 c) {

@@ -36,8 +36,8 @@ void main() {
   vec2 amount = wobble * (1.0 - abs(2.0 * uv - 1.0)) * phase;
   vec2 shimmer = amount * vec2(sin(phase + gl_FragCoord.x), cos(phase + gl_FragCoord.y));
   vec2 x = uv + shimmer * pixelsize;
-  vec4 first = gather(source, x, vec2(0.866025, -0.5));
-  vec4 second = gather(source, x, vec2(-0.866025, -0.5));
+  vec4 first, second;
+  gatherTwo(source, vec2(0.866025, -0.5), source, vec2(-0.866025, -0.5), x, first, second);
   firstDirection = guarded(first);
   blurred = guarded(0.5 * (first + second));
 #endif

@@ -33,7 +33,9 @@ void main() {
   c = texture(bothDirections, uv).rgb;
 #else
   if (maxBlur > 1.0) {
-    vec4 sum = 0.5 * gather(firstDirection, uv, vec2(-0.866025, -0.5)) + gather(bothDirections, uv, vec2(0.0, 1.0));
+    vec4 third, fromBoth;
+    gatherTwo(firstDirection, vec2(-0.866025, -0.5), bothDirections, vec2(0.0, 1.0), uv, third, fromBoth);
+    vec4 sum = 0.5 * third + fromBoth;
     c = sum.rgb / sum.a;
   } else {
     c = texture(bothDirections, uv).rgb;

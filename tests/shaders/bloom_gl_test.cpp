@@ -71,8 +71,8 @@ TEST_P(BloomChainSource, ReadsTheLevelOfItsRule) {
 }
 
 // One bright texel spreads into the normalized Gaussian of the level being written: sigma 1.2
-// texels at level 0 over 9 taps (those past 3.46 sigma weigh under exp(-6) of the centre's and
-// are left out), 2.4 over 17 taps from level 1 on. Both horizontal draws read level 0.
+// texels at level 0 over 7 taps, 2.4 over 15 taps from level 1 on (those past 3.16 sigma weigh
+// under exp(-5) of the centre's and are left out). Both horizontal draws read level 0.
 TEST(BloomChain, OneTexelSpreadsIntoTheNormalizedGaussianOfItsLevel) {
   for (int level : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "level " << level);
@@ -90,7 +90,7 @@ TEST(BloomChain, OneTexelSpreadsIntoTheNormalizedGaussianOfItsLevel) {
     std::vector<HarnessImage> out = drawFullScreen(program, width, height, 1, {{0, source}});
     ASSERT_EQ(out.size(), 1u);
     const double sigma = 8 * (0.15 + 0.15 * level);
-    const int reach = level == 0 ? 4 : 8;
+    const int reach = level == 0 ? 3 : 7;
     double total = 0;
     for (int i = -reach; i <= reach; ++i) total += std::exp(-i * i / (2 * sigma * sigma));
     for (int x = 0; x < width; ++x) {
