@@ -12,19 +12,13 @@
 #include "shaders/stage_texts.h"
 #include "shaders/uniform_locations.h"
 #include "shell/gl_functions.h"
+#include "tests/gpu/pass_mode_header.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
 
 // The pass index and the mode as a copy fixes it.
-const std::string modeHeader = R"(#version 430
-layout(location = 1023) uniform float passIndex = 0.0;
-#ifdef PASS_MODE
-const float passMode = PASS_MODE;
-#else
-#define passMode passIndex
-#endif
-)";
+const std::string modeHeader = passModeGlslHeader;
 
 // Red from the uniforms, green from the int, blue the mode a tenth: what the copy drew with.
 const std::string modeFragment = modeHeader + R"(layout(location = 3) uniform vec3 tint = vec3(0.0);

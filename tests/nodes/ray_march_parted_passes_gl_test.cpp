@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "gpu/render_target.h"
 #include "nodes/depth_state.h"
 #include "shell/gl_functions.h"
 #include "tests/gpu/gl_inspect/gl_state.h"
+#include "tests/gpu/pass_mode_header.h"
 #include "tests/passes/pass_test_programs.h"
 #include "tests/support/gl_test_context.h"
 
@@ -29,14 +31,7 @@ constexpr int reflectionMode = 5, lightingMode = 8;
 // Red: which copy drew (a quarter for surfaces or marked pixels, a half for the sky; the whole
 // program says three or four quarters by the side of the screen itself); green the mode a
 // 32nd. The reflection's marks are the left half.
-const char* const modeText = R"(#version 430
-layout(location = 1023) uniform float passIndex = 0.0;
-#ifdef PASS_MODE
-const float passMode = PASS_MODE;
-#else
-#define passMode passIndex
-#endif
-in vec2 uv;
+const std::string modeText = std::string(passModeGlslHeader) + R"(in vec2 uv;
 layout(location = 0) out vec4 out0;
 layout(location = 1) out vec4 out1;
 void main() {
@@ -85,7 +80,7 @@ class PartedPassTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     createTestGlContext(64, 64);
-    buildPassTestPrograms({{modeProgram, modeText}, {plainProgram, plainText}});
+    buildPassTestPrograms({{modeProgram, modeText.c_str()}, {plainProgram, plainText}});
     ensureBankSlots(400);
   }
 };
