@@ -2,6 +2,7 @@
 #include "passes/blur_pyramid_pass.h"
 
 #include "core/math.h"
+#include "gpu/mode_programs.h"
 #include "gpu/program_table.h"
 #include "gpu/uniform_binding.h"
 #include "shaders/program_ids.h"
@@ -48,12 +49,12 @@ void BlurPyramidPass::execute(float, int32_t) {
   bool setsDirection = programHasUniform(program, blurDirectionLocation);
   uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
   for (int i = 0; i < blurPyramidLevels; ++i) {
-    if (setsLevel) gl.glUniform1i(blurLevelLocation, i);
-    if (setsPixelSize) {
-      Vec2 pixel = pixelSize(static_cast<float>(w), static_cast<float>(h));
-      gl.glUniform2f(pixelSizeLocation, pixel.x, pixel.y);
-    }
+    Vec2 pixel = pixelSize(static_cast<float>(w), static_cast<float>(h));
     for (int j = 0; j < 2; ++j) {
+      // Set on the program itself: the copy that draws takes its values.
+      useProgram(program);
+      if (setsLevel) gl.glUniform1i(blurLevelLocation, i);
+      if (setsPixelSize) gl.glUniform2f(pixelSizeLocation, pixel.x, pixel.y);
       if (setsDirection) gl.glUniform1i(blurDirectionLocation, j);
       // After the first draw the targets trade roles before every draw, so horizontal draws
       // always write the work target and vertical ones the output.
@@ -70,6 +71,12 @@ void BlurPyramidPass::execute(float, int32_t) {
       } else {
         bindColour(*source, GL_TEXTURE0);
       }
+      // Three kinds of draw: level 0, and from level 1 on a horizontal one reading the level
+      // above (one texel a tap) or a vertical one (two a tap).
+      useProgramVariant(
+          program, i == 0   ? "#define FIXED_TAPS\n#define FIXED_ABOVE_FIRST 0.0\n#define FIXED_STRIDE 2\n"
+                   : j == 0 ? "#define FIXED_TAPS\n#define FIXED_ABOVE_FIRST 1.0\n#define FIXED_STRIDE 1\n"
+                            : "#define FIXED_TAPS\n#define FIXED_ABOVE_FIRST 1.0\n#define FIXED_STRIDE 2\n");
       drawFullScreen();
       unbind(*destination);
       bindColour(*destination, GL_TEXTURE0);

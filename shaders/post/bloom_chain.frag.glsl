@@ -13,7 +13,13 @@ layout(location = 0) out vec4 colour;
 void main() {
   vec2 axis = direction == 0 ? vec2(1.0, 0.0) : vec2(0.0, 1.0);
   float sourceLevel = float(max(level - (1 - direction), 0));
+#ifdef FIXED_TAPS
+  // A copy for one kind of draw (passes/blur_pyramid_pass): with its sigma and stride fixed
+  // the loop unrolls and the weights fold into constants.
+  float sigma = 8.0 * (0.15 + 0.15 * FIXED_ABOVE_FIRST);
+#else
   float sigma = 8.0 * (0.15 + 0.15 * clamp01(float(level)));
+#endif
   // Taps past 3.16 sigma weigh under exp(-5) of the centre's, together a quarter of a percent
   // of the weights, and are left out: all beyond 3 at level 0 (sigma 1.2), where they would
   // cost more than half of its reads, and beyond 7 from level 1 on (sigma 2.4).
@@ -21,7 +27,11 @@ void main() {
   // A source at this level's size has its texels at the taps: two neighbours are then one
   // linear read between them with the sum of their weights, half the reads. The stride, not a
   // branch, chooses: a renderer that runs both sides of a branch would read both ways.
+#ifdef FIXED_TAPS
+  int stride = FIXED_STRIDE;
+#else
   int stride = float(level) == sourceLevel ? 2 : 1;
+#endif
   vec3 sum = vec3(0.0);
   float total = 0.0;
   // The weights by products rather than an exp each: g(i + 1) = g(i) step(i), where step(i) =
