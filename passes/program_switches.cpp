@@ -44,6 +44,27 @@ constexpr ProgramSwitch programSwitches[] = {
 };
 // clang-format on
 
+// The steps of a depth-of-field gather, as the programs count them while they blur; 0 while
+// they do not (also for NaN).
+int gatherSteps(float maxBlur) {
+  return maxBlur > 1.0f ? static_cast<int>(std::fmin(std::ceil(maxBlur - 0.5f), 256.0f)) : 0;
+}
+
+// A count a loop of the program runs, fixed in the copy as `name` so that the loop unrolls.
+struct ProgramCount {
+  int32_t program;
+  int32_t location;
+  int (*count)(float value);
+  const char* name;
+};
+
+// clang-format off
+constexpr ProgramCount programCounts[] = {
+    {programDepthOfField1, dofMaxBlurLocation, gatherSteps, "FIXED_STEPS"},
+    {programDepthOfField2, dofMaxBlurLocation, gatherSteps, "FIXED_STEPS"},
+};
+// clang-format on
+
 }  // namespace
 
 void useSwitchedProgram(int32_t i) {
@@ -56,6 +77,15 @@ void useSwitchedProgram(int32_t i) {
     gl.glGetUniformfv(programHandle(i), s.location, &value);
     if (s.off(value))
       n += std::snprintf(defines + n, sizeof defines - static_cast<size_t>(n), "%s\n", s.define);
+  }
+  for (const ProgramCount& c : programCounts) {
+    if (c.program != i || !programHasUniform(i, c.location)) continue;
+    GLfloat value = 0.0f;
+    gl.glGetUniformfv(programHandle(i), c.location, &value);
+    int count = c.count(value);
+    if (count > 0)
+      n += std::snprintf(defines + n, sizeof defines - static_cast<size_t>(n), "#define %s %d\n", c.name,
+                         count);
   }
   if (n > 0) useProgramVariant(i, defines);
 }

@@ -35,7 +35,12 @@ void gatherTwo(sampler2D a, vec2 directionA, sampler2D b, vec2 directionB, vec2 
                out vec4 alongB) {
   vec4 sumA = vec4(0.0), sumB = vec4(0.0);
   float totalA = 0.0, totalB = 0.0;
+#ifdef FIXED_STEPS
+  // A copy for this count (passes/program_switches): the loop unrolls.
+  int steps = FIXED_STEPS;
+#else
   int steps = min(int(ceil(maxBlur - 0.5)), maxSteps);
+#endif
   for (int k = 0; k < steps; ++k) {
     vec2 offset = 0.98 * (float(k) + 0.5) * pixelsize;
     gatherStep(a, x + directionA * offset, k, sumA, totalA);
