@@ -105,12 +105,11 @@ void FeedbackPass::execute(float, int32_t) {
   unbind(historyTargets[1]);
 
   // Other passes hold the output's texture names, so the new result is copied there rather
-  // than handed out.
-  useProgram(programCopy);
+  // than handed out; texel for texel, which a software renderer does as a memory copy (a draw
+  // of the copy program cost twice as much).
   begin();
-  bindColour(historyTargets[1], GL_TEXTURE0);
-  drawFullScreen();
-  glBindTexture(GL_TEXTURE_2D, 0);
+  gl.glCopyImageSubData(colourTexture(historyTargets[1], 0), GL_TEXTURE_2D, 0, 0, 0, 0, output(0),
+                        GL_TEXTURE_2D, 0, 0, 0, 0, width, height, 1);
   end();
   drawn = true;
 }

@@ -15,8 +15,8 @@ class FeedbackPass : public Pass {
   ~FeedbackPass() override;
 
   // Runs the program into one history target with the other on unit 31 and the delta time
-  // (at least 0.0001 beats) at location 800, then copies the new result into output 0. The copy
-  // program stays current. Time and position are not used.
+  // (at least 0.0001 beats) at location 800, then copies the new result into output 0 texel for
+  // texel, without a program (none stays current). Time and position are not used.
   void execute(float time, int32_t position) override;
   // The histories follow the output, each the old one scaled to the new size, so the state
   // carries over and a smaller render size draws the program over no more than its own pixels.

@@ -1,4 +1,4 @@
-// gl_functions.h — the GL function table: 122 entry points resolved once at start-up.
+// gl_functions.h — the GL function table: 123 entry points resolved once at start-up.
 #pragma once
 
 #include <GL/gl.h>
@@ -132,9 +132,10 @@ using ShowSwapIntervalProc = int (*)(int interval);  // BOOL wglSwapIntervalEXT(
   X(PFNGLDEBUGMESSAGEINSERTARBPROC, glDebugMessageInsertARB)         \
   X(PFNGLGETUNIFORMFVPROC, glGetUniformfv)                           \
   X(PFNGLGETUNIFORMIVPROC, glGetUniformiv)                           \
+  X(PFNGLCOPYIMAGESUBDATAPROC, glCopyImageSubData)                   \
   X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, glGetFramebufferAttachmentParameteriv)
 
-constexpr int glFunctionCount = 122;
+constexpr int glFunctionCount = 123;
 
 // Called as gl.glUseProgram(program); OpenGL 1.1 calls go straight to <GL/gl.h>.
 struct GlFunctionTable {
@@ -149,7 +150,7 @@ struct GlFunctionTable {
 extern GlFunctionTable gl;
 extern const char* const glFunctionNames[glFunctionCount];
 
-// Resolves all 122 slots in table order. A context below OpenGL 4.3, one without the
+// Resolves all 123 slots in table order. A context below OpenGL 4.3, one without the
 // debug-output extension, or a name that does not resolve ends the process silently with
 // exit code 0 (GLX-style lookups answer any name, so the version and extension checks are
 // what makes a missing entry point detectable). Returns only when every slot is set.

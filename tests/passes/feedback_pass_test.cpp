@@ -59,7 +59,7 @@ TEST_F(FeedbackPassTest, EachFrameReadsThePreviousResultAndTheOutputKeepsItsName
   }
   EXPECT_NEAR(red(colourTexture(pass.historyTargets[1], 0)), 0.75f, 0.002f) << "[1] received the newest";
   EXPECT_NEAR(red(colourTexture(pass.historyTargets[0], 0)), 0.5f, 0.002f);
-  EXPECT_EQ(currentProgram(), static_cast<GLint>(programHandle(copyProgram))) << "the copy stays current";
+  EXPECT_EQ(currentProgram(), 0) << "the result is copied without a program";
   EXPECT_EQ(boundFramebuffer(), 0u);
   EXPECT_EQ(currentViewport(), (Viewport{0, 0, windowSize, windowSize}));
   glDeleteTextures(1, &input);

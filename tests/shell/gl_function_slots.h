@@ -124,5 +124,6 @@ inline constexpr const char* glFunctionSlotNames[] = {
     "glDebugMessageInsertARB",
     "glGetUniformfv",
     "glGetUniformiv",
+    "glCopyImageSubData",
     "glGetFramebufferAttachmentParameteriv",
 };

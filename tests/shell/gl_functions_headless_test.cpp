@@ -10,10 +10,10 @@
 
 namespace {
 
-TEST(GlFunctionTable, Has122SlotsNamedInTableOrder) {
-  static_assert(sizeof(glFunctionSlotNames) / sizeof(glFunctionSlotNames[0]) == 122);
-  static_assert(glFunctionCount == 122);
-  static_assert(sizeof(GlFunctionTable) == 122 * sizeof(void*));
+TEST(GlFunctionTable, Has123SlotsNamedInTableOrder) {
+  static_assert(sizeof(glFunctionSlotNames) / sizeof(glFunctionSlotNames[0]) == 123);
+  static_assert(glFunctionCount == 123);
+  static_assert(sizeof(GlFunctionTable) == 123 * sizeof(void*));
   for (int slot = 0; slot < glFunctionCount; ++slot) {
     EXPECT_STREQ(glFunctionNames[slot], glFunctionSlotNames[slot]) << "slot " << slot;
   }
@@ -28,8 +28,8 @@ TEST(GlFunctionTable, MembersSitAtTheirSlots) {
   EXPECT_EQ(offsetof(GlFunctionTable, glBindImageTexture), 111 * sizeof(void*));
   EXPECT_EQ(offsetof(GlFunctionTable, glDebugMessageInsertARB), 118 * sizeof(void*));
   EXPECT_EQ(offsetof(GlFunctionTable, glGetUniformiv), 120 * sizeof(void*));
-  EXPECT_EQ(offsetof(GlFunctionTable, glGetFramebufferAttachmentParameteriv), 121 * sizeof(void*));
-  EXPECT_EQ(sizeof(GlFunctionTable), 488u * sizeof(void*) / 4);
+  EXPECT_EQ(offsetof(GlFunctionTable, glGetFramebufferAttachmentParameteriv), 122 * sizeof(void*));
+  EXPECT_EQ(sizeof(GlFunctionTable), 492u * sizeof(void*) / 4);
 }
 
 TEST(ShowGlobals, StartValues) {
