@@ -21,11 +21,13 @@ layout(location = 0) out vec4 colour;
 const float maxLength = 100.0;
 
 void main() {
-  vec4 centre = texture(source, uv);
+  vec2 size = vec2(textureSize(source, 0));
+  ivec2 pixel = ivec2(uv * size);
+  // The pixel's own texel, read once for the picture and the dilation's centre.
+  vec4 centre = texelFetch(source, clamp(pixel, ivec2(0), ivec2(size) - 1), 0);
   vec4 c = centre;
   if (strength != 0.0 && debugView < 1.0) {
-    vec2 size = vec2(textureSize(source, 0));
-    vec3 nearest = nearestDistance(source, ivec2(uv * size));
+    vec3 nearest = nearestDistance(source, pixel, centre.a);
     vec2 at = uv + nearest.xy / size;
     ViewCamera current = ViewCamera(cameraPosition, cameraForward, cameraUp, fieldOfView);
     ViewCamera previous = ViewCamera(previousPosition, previousForward, previousUp, fieldOfView);
