@@ -16,7 +16,7 @@ layout(location = 0) out vec4 state;
 
 void main() {
   vec3 blur = texture(blurred, uv, 0.5).rgb + texture(blurred, uv, 2.5).rgb;
-  vec3 x = 4.0 * (texture(image, uv).rgb + 1.5 * blur) * inputScale;
+  vec3 x = 4.0 * (texelUnder(image, uv).rgb + 1.5 * blur) * inputScale;
   vec3 c = coneResponse * x;
   float step = speed * max(frameTime, 1.0 / 60.0);
   vec3 e = exp(-(photoSigma * c + photoKappa) * step);

@@ -10,7 +10,7 @@ in vec2 uv;
 layout(location = 0) out vec4 colour;
 
 void main() {
-  vec4 c = textureLod(source, uv, 0.0);
+  vec4 c = texelUnder(source, uv);
   if (strength != 0.0) {
     // Distances in screen heights from the centre; the blur's width and span in pixels.
     vec2 p = (uv - 0.5) * vec2(pixelsize.y / pixelsize.x, 1.0);

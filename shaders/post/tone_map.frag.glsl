@@ -78,13 +78,6 @@ vec3 filmicCurve(vec3 c) {
 #endif
 }
 
-// The texel under the pixel, of a picture at the pass's size: what a filtered read at the pixel's
-// centre gives, at a quarter of its fetches.
-vec4 texelAt(sampler2D picture) {
-  ivec2 size = textureSize(picture, 0);
-  return texelFetch(picture, clamp(ivec2(uv * vec2(size)), ivec2(0), size - 1), 0);
-}
-
 float ditherHash(vec2 q) { return fract(sin(dot(q, vec2(12.9898, 78.233))) * 43758.5453); }
 
 vec3 srgbEncode(vec3 c) {
@@ -113,7 +106,7 @@ void main() {
   }
   glow /= levelWeights;
 
-  vec4 c = mix(texelAt(image), glow, bloomMix) + texture(streakGlare, uv) * glareMix;
+  vec4 c = mix(texelUnder(image, uv), glow, bloomMix) + texture(streakGlare, uv) * glareMix;
   c = max(c, 0.0) * exposure;
   c.rgb = filmicCurve(c.rgb);
 
@@ -138,8 +131,8 @@ void main() {
 #endif
 
   // The eye's afterimage: where the adapted state exceeds the response to the scene now.
-  vec3 response = photoreceptor(eyeInputScale * 10.0 * texelAt(scenePicture).rgb);
-  vec3 afterimage = max(vec3(0.0), texelAt(adaptation).rgb - response);
+  vec3 response = photoreceptor(eyeInputScale * 10.0 * texelUnder(scenePicture, uv).rgb);
+  vec3 afterimage = max(vec3(0.0), texelUnder(adaptation, uv).rgb - response);
   c.rgb += eyeGlare * pow(max(vec3(0.0), transpose(glareColour) * afterimage), vec3(1.0 / 1.2));
 
   c = mix(c, fade, fade.a);
