@@ -50,6 +50,13 @@ void gatherTwo(sampler2D a, vec2 directionA, sampler2D b, vec2 directionB, vec2 
   alongB = sumB / totalB;
 }
 
+// As the library's texelUnder, which these texts go without: the level-0 texel under `at` of a
+// picture at the pass's own size, what a filtered read at a pixel's centre gives there.
+vec4 texelUnder(sampler2D picture, vec2 at) {
+  ivec2 size = textureSize(picture, 0);
+  return texelFetch(picture, clamp(ivec2(at * vec2(size)), ivec2(0), size - 1), 0);
+}
+
 vec4 guarded(vec4 c) {
   float power = dot(c, c);
   return isnan(power) || isinf(power) ? vec4(0.0) : c;

@@ -30,7 +30,7 @@ bool outOfLine(float size, float mean) { return size > neighbourRatio * mean || 
 void main() {
   vec3 c;
 #ifdef BLUR_OFF
-  c = texture(bothDirections, uv).rgb;
+  c = texelUnder(bothDirections, uv).rgb;
 #else
   if (maxBlur > 1.0) {
     vec4 third, fromBoth;
@@ -38,11 +38,11 @@ void main() {
     vec4 sum = 0.5 * third + fromBoth;
     c = sum.rgb / sum.a;
   } else {
-    c = texture(bothDirections, uv).rgb;
+    c = texelUnder(bothDirections, uv).rgb;
   }
 #endif
 
-  vec3 glow = abs(texture(bloom, uv).rgb);
+  vec3 glow = abs(texelUnder(bloom, uv).rgb);
   if (0.01 * (glow.r + glow.g + glow.b) > 1000.0) glow = vec3(3000.0);
   c += glow;
 
